@@ -1,0 +1,6 @@
+// Area exits. (Placeholder until written.)
+#include "interact/interact.h"
+
+namespace isles {
+void checkExits(Game&) {}
+}  // namespace isles

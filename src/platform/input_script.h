@@ -1,0 +1,67 @@
+// Input scripts and recorded demos: the key bytes a run receives, by frame.
+//
+// One event per line; "#" starts a comment and blank lines are skipped:
+//   <frame> down <key>     make code (0xE0 first for an extended key)
+//   <frame> up <key>       break code
+//   <frame> tap <key>      down at <frame>, up at <frame> + 1
+//   <frame> type <text>    each character tapped in turn, one every 2 frames, Shift held
+//                          around the tap of capitals and shifted symbols
+//   <frame> byte <0xNN>    one raw byte for port 0x60
+// A recorded demo starts with the header line
+//   #! isles-demo version=1.0.0 data=0123456789abcdef
+// which plain readers take as a comment.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace isles {
+
+// One byte pushed at the start of retrace `frame`.
+struct ScriptEvent {
+  uint64_t frame = 0;
+  uint8_t byte = 0;
+  friend bool operator==(const ScriptEvent&, const ScriptEvent&) = default;
+};
+
+struct DemoHeader {
+  std::string version;
+  uint64_t dataHash = 0;
+};
+
+struct InputScript {
+  std::vector<ScriptEvent> events;  // in delivery order
+  std::optional<DemoHeader> header;
+};
+
+// A script that cannot be played; the message names the file and line.
+struct ScriptError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// `sourceName` prefixes every message ("s.txt:12: unknown key 'Spcae'").
+InputScript parseInputScript(std::string_view text, std::string_view sourceName);
+InputScript readInputScript(const std::filesystem::path& file);
+
+// Refuses a demo recorded with other data than `dataHash`, rather than let it drift.
+// A script without a header is accepted as it is.
+void checkDemoData(const InputScript& script, uint64_t dataHash, std::string_view sourceName);
+
+// The header line a recording starts with (no newline).
+std::string demoHeaderLine(std::string_view version, uint64_t dataHash);
+// One recorded byte as a script line (no newline): "<frame> byte 0xNN".
+std::string demoByteLine(const ScriptEvent& event);
+
+// The frame at which a run with these events ends unless told otherwise: 70 frames after
+// the last event's frame (70 for no events).
+uint64_t defaultFrameLimit(const std::vector<ScriptEvent>& events);
+
+// Hex form of a data hash, as the header and the messages show it.
+std::string hashText(uint64_t hash);
+
+}  // namespace isles

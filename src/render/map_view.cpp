@@ -1,0 +1,76 @@
+// The scrolling, wrapping map view and the ordinary frame.
+#include <cstring>
+
+#include "inventory/inventory.h"
+#include "render/render.h"
+
+namespace isles {
+
+namespace {
+constexpr unsigned ScreenWidth = 320;
+constexpr unsigned TileSize = 16;
+constexpr unsigned MiddleBands = 11;
+constexpr unsigned MiddleSegments = 19;
+}  // namespace
+
+// The view is laid out in tile-sized segments, band by band, keeping a running cell
+// number instead of dividing per tile; each band crosses the map's right edge at most
+// once and the frame its bottom edge at most once, since maps are at least 20 x 12.
+void drawMap(Game& g) {
+  const GameState& s = g.s;
+  const uint32_t width = s.mapWidth;
+  const uint32_t height = s.mapHeight;
+  const uint8_t* cells = g.at(s.currentMap) + 4;
+  const uint8_t* tiles = g.tileBank.data();
+  uint8_t* screen = g.backBuffer.data();
+  const unsigned fineX = s.fineX & 15u;
+  const unsigned fineY = s.fineY & 15u;
+
+  uint32_t rowCell = static_cast<uint32_t>(s.viewY) * width + s.viewX;
+  uint32_t rowCountdown = height - s.viewY;
+  unsigned screenRow = 0;
+  const unsigned bands = MiddleBands + 1 + (fineY != 0 ? 1 : 0);
+
+  for (unsigned band = 0; band < bands; ++band) {
+    if (band > 0) {
+      rowCell += width;
+      if (--rowCountdown == 0) rowCell -= width * height;
+    }
+    const unsigned firstTileRow = band == 0 ? fineY : 0;
+    const unsigned endTileRow = (band == bands - 1 && fineY != 0) ? fineY : TileSize;
+
+    uint32_t cell = rowCell;
+    uint32_t columnCountdown = width - s.viewX;
+    const unsigned segments = MiddleSegments + 1 + (fineX != 0 ? 1 : 0);
+    unsigned screenColumn = 0;
+    for (unsigned segment = 0; segment < segments; ++segment) {
+      if (segment > 0) {
+        ++cell;
+        if (--columnCountdown == 0) cell -= width;
+      }
+      const unsigned firstTileColumn = segment == 0 ? fineX : 0;
+      const unsigned endTileColumn = (segment == segments - 1 && fineX != 0) ? fineX : TileSize;
+      const unsigned span = endTileColumn - firstTileColumn;
+      const uint8_t* tile = tiles + static_cast<size_t>(cells[cell]) * TileSize * TileSize;
+      uint8_t* out = screen + screenRow * ScreenWidth + screenColumn;
+      for (unsigned r = firstTileRow; r < endTileRow; ++r) {
+        std::memcpy(out, tile + r * TileSize + firstTileColumn, span);
+        out += ScreenWidth;
+      }
+      screenColumn += span;
+    }
+    screenRow += endTileRow - firstTileRow;
+  }
+}
+
+void composeFrame(Game& g) {
+  clearFrame(g.backBuffer);
+  drawMap(g);
+  drawPlayer(g);
+  if (g.isDark()) drawDarkness(g);
+  if (g.s.inventoryOpen == 1) runInventory(g);
+  drawHearts(g);
+  presentFrame(g);
+}
+
+}  // namespace isles

@@ -1,0 +1,7 @@
+// Saving and loading. (Placeholder until written.)
+#include "shell/shell.h"
+
+namespace isles {
+void saveGame(Game&) {}
+void loadGame(Game&) {}
+}  // namespace isles

@@ -1,0 +1,14 @@
+// Making an area current: the map record loader and the block-built areas.
+#pragma once
+
+#include "game.h"
+
+namespace isles {
+
+void loadArea(Game& g, BankRef record);
+void composeCharacterTiles(Game& g);
+// Builds the record at `record` of the MapBank into the areaBuffer; returns the built
+// record's reference.
+BankRef buildBlockArea(Game& g, BankRef record);
+
+}  // namespace isles

@@ -1,0 +1,130 @@
+// Small worlds built in code, and a game running on them, for the unit tests.
+//
+// Tile t of the fixture's TileBank has every pixel = t, so a picture tells which tile a
+// screen cell shows. Sprites and glyphs carry recognisable values (see fixture.cpp).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game.h"
+#include "platform/pc.h"
+#include "world/data_blocks.h"
+
+namespace isles::test {
+
+// Values the fixture's sprites are drawn with.
+inline constexpr uint8_t WalkFrameValue = 16;     // walk frame f: 16 + f
+inline constexpr uint8_t IdleFrameValue = 40;     // idle frame f: 40 + f
+inline constexpr uint8_t AttackFrameValue = 50;   // attack frame f: 50 + f
+inline constexpr uint8_t ShipValue = 60;
+inline constexpr uint8_t CharacterValue = 70;     // character sprite s: 70 + s
+inline constexpr uint8_t HeartValue = 200;
+inline constexpr uint8_t GlyphInk = 159;          // glyph of code c: pixel (0,0) = c, (1,1) = 159
+
+struct MapSpec {
+  uint16_t width = 20, height = 12;
+  std::vector<uint8_t> tiles;  // width * height, row by row
+  std::vector<ExitRecord> exits;
+  std::vector<BlockRecord> blocks;  // underTile is not stored
+  std::vector<LockRecord> locks;
+  std::vector<CharacterRecord> characters;  // sprite, textIndex
+
+  MapSpec() = default;
+  MapSpec(uint16_t w, uint16_t h, uint8_t fill) : width(w), height(h), tiles(size_t(w) * h, fill) {}
+  uint8_t& at(uint16_t x, uint16_t y) { return tiles[size_t(y) * width + x]; }
+  std::vector<uint8_t> encode() const;  // the MapRecord bytes
+};
+
+struct OverrideSpec {
+  uint16_t x, y;
+  uint8_t tile;
+};
+
+struct BlockAreaSpec {
+  uint16_t widthInBlocks = 1, heightInBlocks = 1;
+  std::vector<uint8_t> blockNumbers;  // widthInBlocks * heightInBlocks
+  std::vector<ExitRecord> exits;
+  std::vector<BlockRecord> blocks;
+  std::vector<LockRecord> locks;
+  std::vector<CharacterRecord> characters;
+  std::vector<OverrideSpec> overrides;
+  std::vector<uint8_t> encode() const;  // the BlockAreaRecord bytes
+};
+
+// A whole set of data blocks. By default: a 230 x 150 world of grass (tile 0) with the
+// ship's water at (29, 102), three houses (areas 1-3) of 20 x 12 floor (tile 8) ringed by
+// wall (tile 125), dungeon 30 of 2 x 1 building blocks, dungeon 31 of 1 x 1, and the two
+// 42 x 24 arenas of tile 230 around a field of tile 5 / 10. Change any part before build().
+struct FixtureWorld {
+  MapSpec world{230, 150, 0};
+  std::vector<MapSpec> houses;  // areas 1, 2, ... in order (up to 22)
+  BlockAreaSpec dungeon30, dungeon31;
+  MapSpec worldArena{42, 24, ArenaFloorTile}, dungeonArena{42, 24, ArenaFloorTile};
+  std::array<uint8_t, 4800> areaBlocks{};  // 20 building blocks
+  std::array<uint8_t, 32> darkAreaFlags{};
+
+  FixtureWorld();
+  DataBlocks build() const;
+};
+
+// A host that plays scheduled key bytes at the start of their retrace and ends the run
+// (RunEnded) when a frame limit is reached, so a test that waits forever fails instead.
+class ScriptedHost : public Host {
+ public:
+  void retrace(Pc& pc, uint64_t frame) override;
+  void consoleText(std::string_view text) override { console += text; }
+
+  std::multimap<uint64_t, uint8_t> keys;  // frame -> byte, delivered in insertion order
+  uint64_t endFrame = 200000;
+  std::string console;
+};
+
+// A fresh game on fixture data, with its own temporary current directory.
+class GameFixture {
+ public:
+  explicit GameFixture(const FixtureWorld& world = FixtureWorld());
+  ~GameFixture();
+
+  // The frame the next retrace will be (0 before any).
+  uint64_t nextFrame() const;
+  // Key events scheduled `delay` frames from now (delay >= 1). Extended keys: pass
+  // extended = true to send the 0xE0 prefix first.
+  void press(uint8_t make, uint64_t delay = 1, bool extended = false);
+  void release(uint8_t make, uint64_t delay = 1, bool extended = false);
+  void tap(uint8_t make, uint64_t delay = 1);  // press at delay, release at delay + 1
+  void byte(uint8_t value, uint64_t delay = 1);
+
+  // Runs the real start-up (name entry answered with Enter) and returns in the running
+  // game: world loaded, mode 13h, handlers installed, view (101, 106).
+  void boot(const std::string& name = "");
+  // Lets `frames` retraces pass with the game idle (interrupts serviced).
+  void idle(uint64_t frames);
+
+  // The pixel of the back buffer / of the displayed picture at (column, row).
+  uint8_t back(unsigned column, unsigned row) const { return game->backBuffer[row * 320 + column]; }
+  uint8_t shown(unsigned column, unsigned row) const;
+  // The text a "$"-terminated buffer holds.
+  static std::string text(const uint8_t* t);
+
+  std::filesystem::path dir;
+  ScriptedHost host;
+  DataBlocks data;
+  std::unique_ptr<Pc> pc;
+  std::unique_ptr<Game> game;
+  GameState& s() { return game->s; }
+};
+
+// Scan codes of keys used by tests.
+namespace key {
+inline constexpr uint8_t Esc = 0x01, Enter = 0x1C, Space = 0x39, I = 0x17, S = 0x1F, L = 0x26,
+                         P = 0x19, K = 0x25, Z = 0x2C, N = 0x31, Up = 0x48, Down = 0x50,
+                         Left = 0x4B, Right = 0x4D, LShift = 0x2A, A = 0x1E;
+}
+
+}  // namespace isles::test
