@@ -286,11 +286,17 @@ void GameFixture::boot(const std::string& name) {
   }
   tap(key::Enter, delay);
   startUp(*game);
+  idle(2);  // let the Enter release reach the game's handler
 }
 
 void GameFixture::idle(uint64_t frames) {
-  const uint64_t until = nextFrame() + frames;
-  while (nextFrame() < until) pc->hlt();
+  // Poll the retrace bit, as the game does: time moves to exactly the next retrace start.
+  for (uint64_t i = 0; i < frames; ++i) {
+    while (pc->in(0x3DA) & 0x08) {
+    }
+    while (!(pc->in(0x3DA) & 0x08)) {
+    }
+  }
 }
 
 uint8_t GameFixture::shown(unsigned column, unsigned row) const {

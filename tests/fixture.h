@@ -101,7 +101,8 @@ class GameFixture {
   void byte(uint8_t value, uint64_t delay = 1);
 
   // Runs the real start-up (name entry answered with Enter) and returns in the running
-  // game: world loaded, mode 13h, handlers installed, view (101, 106).
+  // game: world loaded, mode 13h, handlers installed, view (101, 106), and the Enter
+  // release delivered (lastScancode 0x9C).
   void boot(const std::string& name = "");
   // Lets `frames` retraces pass with the game idle (interrupts serviced).
   void idle(uint64_t frames);
