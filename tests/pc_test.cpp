@@ -354,6 +354,8 @@ struct TypedCase {
   std::vector<uint8_t> codes;
 };
 
+void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.what; }
+
 class BiosKeyboardTest : public PcTest, public ::testing::WithParamInterface<TypedCase> {};
 
 TEST_P(BiosKeyboardTest, GivesTheCharacterCodes) {
@@ -386,8 +388,9 @@ INSTANTIATE_TEST_SUITE_P(
         TypedCase{"control keys", {0x1C, 0x0E, 0x01, 0x0F, 0x39}, {13, 8, 27, 9, 32}},
         TypedCase{"arrow", {0x48, 0xC8}, {0, 0x48}},
         TypedCase{"prefixed arrow", {0xE0, 0x48, 0xE0, 0xC8}, {0, 0x48}},
+        // The keyboard wraps cursor keys in fake shifts; a letter typed while one is held.
         TypedCase{"fake shift around a cursor key",
-                  {0xE0, 0x2A, 0xE0, 0x4B, 0xE0, 0xCB, 0xE0, 0xAA, 0x1E}, {0, 0x4B, 'a'}},
+                  {0xE0, 0x2A, 0xE0, 0x4B, 0x1E, 0xE0, 0xCB, 0xE0, 0xAA, 0x1E}, {0, 0x4B, 'a', 'a'}},
         TypedCase{"function keys", {0x3B, 0x44, 0x58}, {0, 0x3B, 0, 0x44, 0, 0x58}},
         TypedCase{"keypad enter and slash", {0xE0, 0x1C, 0xE0, 0x35}, {13, '/'}},
         TypedCase{"modifiers type nothing", {0x1D, 0x38, 0xE0, 0x1D, 0x3A, 0x1F}, {'s'}},
@@ -750,6 +753,8 @@ struct SeamCase {
   DosCall call;
   uint16_t error;
 };
+
+void PrintTo(const SeamCase& c, std::ostream* os) { *os << "call " << int(c.call); }
 
 class DosFailureSeamTest : public PcFileTest, public ::testing::WithParamInterface<SeamCase> {};
 

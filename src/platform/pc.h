@@ -163,20 +163,29 @@ class Pc {
  private:
   enum class Irq : uint8_t { Timer = 0, Keyboard = 1 };
   struct OpenFile;
+  static constexpr size_t BiosKeyBufferSize = 16;
+  static constexpr size_t MaxOpenFiles = 15;  // handles 5 to 19, as a DOS process has
 
   void advanceTo(uint64_t target);  // runs events up to and including `target`
-  void advanceToNextInterrupt();    // for hlt and the console read
+  void runNextEvent();              // moves to the earliest event and runs it
   uint64_t nextEventTime() const;
-  void runEventsAt(uint64_t t);
   void deliverPending();
-  void raise(Irq irq);
+  std::optional<Irq> deliverable() const;
+  bool irqRequested() const;
+  void deliver(Irq irq);
+  void raise(Irq irq) { pending_[static_cast<size_t>(irq)] = true; }
+  void endOfInterrupt();
   void loadKeyboardController();
   bool retraceBit() const;
   uint64_t nextRetraceChange() const;
   void biosKeyboardHandler();
   void biosTimerHandler();
+  void biosStoreKey(uint16_t key);
   std::optional<std::filesystem::path> resolve(const char* name) const;
   bool failing(DosCall call) const { return dosFailure_ && dosFailure_(call); }
+  OpenFile* file(uint16_t handle) const;
+  std::optional<uint16_t> freeHandle() const;
+  void discard(uint16_t handle);
 
   Host& host_;
   std::filesystem::path currentDirectory_;
@@ -187,6 +196,7 @@ class Pc {
   bool interruptFlag_ = true;
   std::array<bool, 2> pending_{};
   std::array<bool, 2> inService_{};
+  uint64_t deliveries_ = 0;  // interrupts delivered so far, for hlt
   std::array<FarPtr, 256> vectors_{};
   std::vector<std::function<void()>> routines_;
 
@@ -205,12 +215,17 @@ class Pc {
   // BIOS state
   uint32_t biosTicks_ = 0;
   bool shiftLeft_ = false, shiftRight_ = false, extendedPrefix_ = false;
-  std::deque<uint8_t> biosKeyBuffer_;  // character codes for DOS 07h
+  // Keys typed and not yet read: character code in the low byte, scan code in the high.
+  std::array<uint16_t, BiosKeyBufferSize> biosKeys_{};
+  uint8_t biosKeyHead_ = 0;
+  uint8_t biosKeyCount_ = 0;
+  std::optional<uint8_t> dosPendingScan_;  // second code of a key without a character
 
   std::string console_;
   std::optional<uint8_t> exitCode_;
   std::function<bool(DosCall)> dosFailure_;
   std::vector<std::unique_ptr<OpenFile>> files_;  // index = handle - 5
+  uint32_t tempCounter_ = 0;
 };
 
 }  // namespace isles
