@@ -96,6 +96,8 @@ struct GameState {
   // slot k (1..21) at index k - 1
   std::array<uint8_t, 21> inventory{};
   uint16_t onShip = 0;
+  // The tile where the ship was last boarded: a load while aboard moors it there again.
+  uint16_t boardedX = 0, boardedY = 0;
   uint8_t battleMode = 0;
   uint8_t inventoryOpen = 0;
   uint8_t fadedIn = 0;
@@ -184,6 +186,8 @@ void forEachField(State& s, F&& f) {
   f("quitRequested", s.quitRequested);
   f("inventory", s.inventory);
   f("onShip", s.onShip);
+  f("boardedX", s.boardedX);
+  f("boardedY", s.boardedY);
   f("battleMode", s.battleMode);
   f("inventoryOpen", s.inventoryOpen);
   f("fadedIn", s.fadedIn);
