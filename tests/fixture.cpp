@@ -222,6 +222,7 @@ DataBlocks FixtureWorld::build() const {
 
 void ScriptedHost::retrace(Pc& pc, uint64_t frame) {
   if (frame >= endFrame) throw RunEnded{RunEnded::Why::FrameLimit};
+  if (onRetrace) onRetrace(pc, frame);
   const auto [first, last] = keys.equal_range(frame);
   for (auto it = first; it != last; ++it) pc.pushKeyByte(it->second);
 }

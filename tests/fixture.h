@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -81,6 +82,9 @@ class ScriptedHost : public Host {
   void consoleText(std::string_view text) override { console += text; }
 
   std::multimap<uint64_t, uint8_t> keys;  // frame -> byte, delivered in insertion order
+  // Called at the start of every retrace, before its keys: video memory then holds the
+  // frame presented last, so a test can follow a modal loop frame by frame.
+  std::function<void(Pc&, uint64_t)> onRetrace;
   uint64_t endFrame = 200000;
   std::string console;
 };
