@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -483,6 +484,41 @@ TEST(WindowKeys, PressAndReleaseBytes) {
   EXPECT_EQ(bytes(SDL_SCANCODE_UNKNOWN, false), V{});
 }
 
+TEST(WindowPicture, ShowsTheDisplayedPictureThroughTheExpandedDac) {
+  NoInputHost host;
+  Pc pc(host, std::filesystem::temp_directory_path());
+  constexpr size_t Pitch = 1300;  // a texture's rows may be longer than the picture's
+  std::vector<uint8_t> pixels(Pitch * ScreenHeight, 0xAB);
+  const auto pixel = [&](size_t x, size_t y) {
+    uint32_t p = 0;
+    std::memcpy(&p, pixels.data() + y * Pitch + 4 * x, 4);
+    return p;
+  };
+
+  // Before the game sets mode 13h there is no picture: black.
+  convertPicture(pc, pixels.data(), Pitch);
+  EXPECT_EQ(pixel(0, 0), 0xFF000000u);
+  EXPECT_EQ(pixel(319, 199), 0xFF000000u);
+
+  pc.biosSetMode(0x13);
+  auto vram = pc.videoMemory();
+  vram[4 * 2 + 0] = 7;                // the first pixel shown, at start address 2
+  vram[4 * 2 + 319 + 320 * 199] = 9;  // the last one
+  pc.out(0x3D4, 0x0D);
+  pc.out(0x3D5, 0x02);
+  pc.out(0x3C8, 7);
+  for (const uint8_t c : {63, 32, 1}) pc.out(0x3C9, c);
+  pc.out(0x3C8, 9);
+  for (const uint8_t c : {0, 16, 63}) pc.out(0x3C9, c);
+
+  convertPicture(pc, pixels.data(), Pitch);
+  EXPECT_EQ(pixel(0, 0), 0xFFFF8204u);
+  EXPECT_EQ(pixel(319, 199), 0xFF0041FFu);
+  EXPECT_EQ(pixel(1, 0), 0xFF000000u);  // index 0 of a cleared DAC
+  EXPECT_EQ(pixels[4 * ScreenWidth], 0xAB) << "wrote past the end of a row";
+  EXPECT_EQ(pixels[Pitch - 1], 0xAB);
+}
+
 TEST(WindowHost, WithoutADisplayRefusesInOneSentence) {
   std::optional<std::string> display, wayland;
   if (const char* v = std::getenv("DISPLAY")) display = v;
@@ -616,12 +652,25 @@ TEST(Program, RefusesABadOptionWithExitCode2) {
   }
 }
 
-TEST(Program, RefusesADemoOfOtherData) {
+TEST(Program, PlaysADemoOfItsOwnDataAndRefusesOneOfOtherData) {
   TempDir dir;
-  dir.file("demo.txt", "#! isles-demo version=1.0.0 data=0000000000000001\n5 byte 0x1e\n");
-  const Outcome o = runBinary(dir, "--headless --input demo.txt");
+  dir.file("own.txt", demoHeaderLine("1.0.0", builtInData().hash()) + "\n5 byte 0x1e\n");
+  const Outcome own = runBinary(dir, "--headless --input own.txt");
+  EXPECT_EQ(own.exitCode, 0) << own.err;
+
+  dir.file("other.txt", "#! isles-demo version=1.0.0 data=0000000000000001\n5 byte 0x1e\n");
+  const Outcome other = runBinary(dir, "--headless --input other.txt");
+  EXPECT_EQ(other.exitCode, 2);
+  EXPECT_NE(other.err.find("0000000000000001"), std::string::npos) << other.err;
+}
+
+TEST(Program, RefusesDataThatDoesNotPackWithExitCode2) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path / "empty");
+  const Outcome o = runBinary(dir, "--headless --frames 10 --data empty --dump-state d.json");
   EXPECT_EQ(o.exitCode, 2);
-  EXPECT_NE(o.err.find("0000000000000001"), std::string::npos) << o.err;
+  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.path / "d.json"));
 }
 
 TEST(Program, WithoutADisplaySaysSoInOneSentence) {

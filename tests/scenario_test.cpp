@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/input_script.h"
 #include "platform/run.h"
+#include "platform/state_dump.h"
 #include "shell/shell.h"
 
 namespace isles {
@@ -121,7 +123,7 @@ TEST_F(Scenario, PauseDimsThePaletteUntilTheNextPRelease) {
 TEST_F(Scenario, SeaColoursSwapAboutEvery15Frames) {
   std::vector<std::pair<Rgb, Rgb>> seen;
   run(NameAndEnter, 401, [&](const Game& g, uint64_t f) {
-    if (f >= 300) seen.emplace_back(dacEntry(g.pc, 128), dacEntry(g.pc, 130));
+    if (f >= 300 && f <= 400) seen.emplace_back(dacEntry(g.pc, 128), dacEntry(g.pc, 130));
   });
   ASSERT_EQ(seen.size(), 101u);
 
@@ -139,6 +141,19 @@ TEST_F(Scenario, SeaColoursSwapAboutEvery15Frames) {
     const size_t gap = changes[i] - changes[i - 1];
     EXPECT_TRUE(gap == 15 || gap == 16) << gap;
   }
+}
+
+TEST_F(Scenario, TheSameScriptGivesTheSameRunFrameByFrame) {
+  const std::string script = std::string(NameAndEnter) + "40 down Right\n90 down Down\n120 up Right\n150 up Down\n";
+  const auto hashes = [&] {
+    std::vector<uint64_t> h;
+    run(script, 250, [&](const Game& g, uint64_t) { h.push_back(stateHash(g.s)); });
+    return h;
+  };
+  const std::vector<uint64_t> first = hashes();
+  EXPECT_EQ(hashes(), first);
+  // The walk changed the state from pass to pass, so the hashes compared something.
+  EXPECT_GT(std::set<uint64_t>(first.begin(), first.end()).size(), 100u);
 }
 
 TEST_F(Scenario, EscThenZQuitsToTextModeWithTheExitText) {

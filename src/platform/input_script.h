@@ -6,7 +6,10 @@
 //   <frame> tap <key>      down at <frame>, up at <frame> + 1
 //   <frame> type <text>    each character tapped in turn, one every 2 frames, Shift held
 //                          around the tap of capitals and shifted symbols
-//   <frame> byte <0xNN>    one raw byte for port 0x60
+//   <frame> byte <0xNN>    one raw byte for port 0x60 (or a decimal 0 to 255)
+// A typed text ends at the line's end or its comment; blanks around it are not typed (tap
+// Space for those). Lines may not go back in frames, though a tap or a text reaches into
+// later frames than the lines after it; the events of one frame keep the file's order.
 // A recorded demo starts with the header line
 //   #! isles-demo version=1.0.0 data=0123456789abcdef
 // which plain readers take as a comment.

@@ -15,6 +15,10 @@ template <class T>
 struct IsStdArray : std::false_type {};
 template <class T, size_t N>
 struct IsStdArray<std::array<T, N>> : std::true_type {};
+template <class T>
+struct IsByteArray : std::false_type {};
+template <size_t N>
+struct IsByteArray<std::array<uint8_t, N>> : std::true_type {};
 
 constexpr std::array<std::string_view, 3> TextFields{"playerName", "foundText", "answerBuffer"};
 
@@ -98,7 +102,7 @@ Json stateDump(const GameState& s, const Pc& pc) {
     using T = std::remove_cvref_t<decltype(field)>;
     if constexpr (std::is_same_v<T, std::array<uint8_t, 768>>) {
       dump[name] = triples(field);  // paletteWork
-    } else if constexpr (IsStdArray<T>::value && std::is_same_v<typename T::value_type, uint8_t>) {
+    } else if constexpr (IsByteArray<T>::value) {
       dump[name] = isTextField(name) ? Json(textBefore(field)) : toJson(field);
     } else {
       dump[name] = toJson(field);

@@ -1,0 +1,292 @@
+#include "platform/host_window.h"
+
+#include <cstdlib>
+#include <span>
+#include <thread>
+#include <utility>
+
+#include "platform/screenshot.h"
+
+namespace isles {
+
+namespace {
+
+struct ScancodeKey {
+  SDL_Scancode scancode;
+  KeyCode key;
+};
+
+constexpr auto ScancodeKeys = std::to_array<ScancodeKey>({
+    {SDL_SCANCODE_ESCAPE, {0x01}},
+    {SDL_SCANCODE_1, {0x02}}, {SDL_SCANCODE_2, {0x03}}, {SDL_SCANCODE_3, {0x04}},
+    {SDL_SCANCODE_4, {0x05}}, {SDL_SCANCODE_5, {0x06}}, {SDL_SCANCODE_6, {0x07}},
+    {SDL_SCANCODE_7, {0x08}}, {SDL_SCANCODE_8, {0x09}}, {SDL_SCANCODE_9, {0x0A}},
+    {SDL_SCANCODE_0, {0x0B}},
+    {SDL_SCANCODE_MINUS, {0x0C}}, {SDL_SCANCODE_EQUALS, {0x0D}},
+    {SDL_SCANCODE_BACKSPACE, {0x0E}}, {SDL_SCANCODE_TAB, {0x0F}},
+    {SDL_SCANCODE_Q, {0x10}}, {SDL_SCANCODE_W, {0x11}}, {SDL_SCANCODE_E, {0x12}},
+    {SDL_SCANCODE_R, {0x13}}, {SDL_SCANCODE_T, {0x14}}, {SDL_SCANCODE_Y, {0x15}},
+    {SDL_SCANCODE_U, {0x16}}, {SDL_SCANCODE_I, {0x17}}, {SDL_SCANCODE_O, {0x18}},
+    {SDL_SCANCODE_P, {0x19}},
+    {SDL_SCANCODE_LEFTBRACKET, {0x1A}}, {SDL_SCANCODE_RIGHTBRACKET, {0x1B}},
+    {SDL_SCANCODE_RETURN, {0x1C}}, {SDL_SCANCODE_LCTRL, {0x1D}},
+    {SDL_SCANCODE_A, {0x1E}}, {SDL_SCANCODE_S, {0x1F}}, {SDL_SCANCODE_D, {0x20}},
+    {SDL_SCANCODE_F, {0x21}}, {SDL_SCANCODE_G, {0x22}}, {SDL_SCANCODE_H, {0x23}},
+    {SDL_SCANCODE_J, {0x24}}, {SDL_SCANCODE_K, {0x25}}, {SDL_SCANCODE_L, {0x26}},
+    {SDL_SCANCODE_SEMICOLON, {0x27}}, {SDL_SCANCODE_APOSTROPHE, {0x28}},
+    {SDL_SCANCODE_GRAVE, {0x29}}, {SDL_SCANCODE_LSHIFT, {0x2A}},
+    {SDL_SCANCODE_BACKSLASH, {0x2B}},
+    // The key beside Enter on ISO keyboards sits where the US backslash is.
+    {SDL_SCANCODE_NONUSHASH, {0x2B}},
+    {SDL_SCANCODE_Z, {0x2C}}, {SDL_SCANCODE_X, {0x2D}}, {SDL_SCANCODE_C, {0x2E}},
+    {SDL_SCANCODE_V, {0x2F}}, {SDL_SCANCODE_B, {0x30}}, {SDL_SCANCODE_N, {0x31}},
+    {SDL_SCANCODE_M, {0x32}},
+    {SDL_SCANCODE_COMMA, {0x33}}, {SDL_SCANCODE_PERIOD, {0x34}}, {SDL_SCANCODE_SLASH, {0x35}},
+    {SDL_SCANCODE_RSHIFT, {0x36}}, {SDL_SCANCODE_KP_MULTIPLY, {0x37}},
+    {SDL_SCANCODE_LALT, {0x38}}, {SDL_SCANCODE_SPACE, {0x39}}, {SDL_SCANCODE_CAPSLOCK, {0x3A}},
+    {SDL_SCANCODE_F1, {0x3B}}, {SDL_SCANCODE_F2, {0x3C}}, {SDL_SCANCODE_F3, {0x3D}},
+    {SDL_SCANCODE_F4, {0x3E}}, {SDL_SCANCODE_F5, {0x3F}}, {SDL_SCANCODE_F6, {0x40}},
+    {SDL_SCANCODE_F7, {0x41}}, {SDL_SCANCODE_F8, {0x42}}, {SDL_SCANCODE_F9, {0x43}},
+    {SDL_SCANCODE_F10, {0x44}},
+    {SDL_SCANCODE_NUMLOCKCLEAR, {0x45}}, {SDL_SCANCODE_SCROLLLOCK, {0x46}},
+    {SDL_SCANCODE_KP_7, {0x47}}, {SDL_SCANCODE_KP_8, {0x48}}, {SDL_SCANCODE_KP_9, {0x49}},
+    {SDL_SCANCODE_KP_MINUS, {0x4A}},
+    {SDL_SCANCODE_KP_4, {0x4B}}, {SDL_SCANCODE_KP_5, {0x4C}}, {SDL_SCANCODE_KP_6, {0x4D}},
+    {SDL_SCANCODE_KP_PLUS, {0x4E}},
+    {SDL_SCANCODE_KP_1, {0x4F}}, {SDL_SCANCODE_KP_2, {0x50}}, {SDL_SCANCODE_KP_3, {0x51}},
+    {SDL_SCANCODE_KP_0, {0x52}}, {SDL_SCANCODE_KP_PERIOD, {0x53}},
+    {SDL_SCANCODE_NONUSBACKSLASH, {0x56}},
+    {SDL_SCANCODE_F11, {0x57}}, {SDL_SCANCODE_F12, {0x58}},
+    // The keys that came with the enhanced keyboard: sent after the 0xE0 prefix.
+    {SDL_SCANCODE_KP_ENTER, {0x1C, true}}, {SDL_SCANCODE_RCTRL, {0x1D, true}},
+    {SDL_SCANCODE_KP_DIVIDE, {0x35, true}}, {SDL_SCANCODE_RALT, {0x38, true}},
+    {SDL_SCANCODE_HOME, {0x47, true}}, {SDL_SCANCODE_UP, {0x48, true}},
+    {SDL_SCANCODE_PAGEUP, {0x49, true}}, {SDL_SCANCODE_LEFT, {0x4B, true}},
+    {SDL_SCANCODE_RIGHT, {0x4D, true}}, {SDL_SCANCODE_END, {0x4F, true}},
+    {SDL_SCANCODE_DOWN, {0x50, true}}, {SDL_SCANCODE_PAGEDOWN, {0x51, true}},
+    {SDL_SCANCODE_INSERT, {0x52, true}}, {SDL_SCANCODE_DELETE, {0x53, true}},
+    {SDL_SCANCODE_LGUI, {0x5B, true}}, {SDL_SCANCODE_RGUI, {0x5C, true}},
+    {SDL_SCANCODE_APPLICATION, {0x5D, true}},
+});
+
+constexpr int LogicalWidth = 320, LogicalHeight = 240;  // 320x200 on a 4:3 screen
+constexpr uint8_t GraphicsMode = 0x13;
+// Further behind than this and the run starts again from the present moment instead of
+// hurrying through the backlog.
+constexpr std::chrono::milliseconds MaxLag{250};
+// Retraces reached later than this after they fell due are not drawn, so a run that
+// lags catches up sooner.
+constexpr std::chrono::milliseconds LatePresent{30};
+
+constexpr const char* NoDisplayText = "isles: no display is available; run with --headless --input FILE (see --help).";
+
+bool named(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+// The drivers that can show a window to someone, from the display the environment names.
+// Left to itself SDL would fall back to its offscreen driver and play in a window nobody
+// sees. A driver the user chose with SDL_VIDEODRIVER is left alone.
+void chooseVideoDriver(bool x11, bool wayland) {
+  if (named("SDL_VIDEODRIVER")) return;
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
+}
+
+}  // namespace
+
+std::optional<KeyCode> keyForScancode(SDL_Scancode scancode) {
+  for (const ScancodeKey& k : ScancodeKeys) {
+    if (k.scancode == scancode) return k.key;
+  }
+  return std::nullopt;
+}
+
+KeyBytes scancodeBytes(SDL_Scancode scancode, bool released) {
+  const std::optional<KeyCode> key = keyForScancode(scancode);
+  return key ? keyBytes(*key, released) : KeyBytes{};
+}
+
+WindowHost::WindowHost(Setup setup) : setup_(std::move(setup)) {
+  const bool x11 = named("DISPLAY");
+  const bool wayland = named("WAYLAND_DISPLAY");
+  if (!x11 && !wayland) throw NoDisplay(NoDisplayText);
+  chooseVideoDriver(x11, wayland);
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    SDL_Quit();
+    throw NoDisplay(NoDisplayText);
+  }
+
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  const int scale = setup_.window.scale;
+  Uint32 flags = SDL_WINDOW_RESIZABLE;
+  if (setup_.window.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  fullscreen_ = setup_.window.fullscreen;
+  window_ = SDL_CreateWindow("Isles", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, LogicalWidth * scale,
+                             LogicalHeight * scale, flags);
+  // No vsync: the pacing is ours, at 70 frames a second whatever the monitor does.
+  if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ != nullptr) {
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, ScreenWidth,
+                                 ScreenHeight);
+  }
+  if (texture_ == nullptr) {
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    SDL_Quit();
+    throw NoDisplay("isles: no window can be opened on this display; run with --headless --input FILE (see --help).");
+  }
+  SDL_RenderSetLogicalSize(renderer_, LogicalWidth, LogicalHeight);
+  SDL_RenderSetIntegerScale(renderer_, setup_.window.integerScaling ? SDL_TRUE : SDL_FALSE);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderPresent(renderer_);
+}
+
+WindowHost::~WindowHost() {
+  SDL_DestroyTexture(texture_);
+  SDL_DestroyRenderer(renderer_);
+  SDL_DestroyWindow(window_);
+  SDL_Quit();
+}
+
+WindowHost::Clock::time_point WindowHost::dueTime(uint64_t ns) const {
+  return origin_ + std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(ns));
+}
+
+void WindowHost::pace(Pc&, uint64_t ns) {
+  pollEvents();
+  const Clock::time_point now = Clock::now();
+  const auto sinceStart = std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(ns));
+  if (!started_) {
+    origin_ = now - sinceStart;
+    started_ = true;
+  }
+  const Clock::time_point due = dueTime(ns);
+  if (now > due + MaxLag) {
+    origin_ = now - sinceStart;
+    return;
+  }
+  if (due > now) std::this_thread::sleep_until(due);
+}
+
+void WindowHost::retrace(Pc& pc, uint64_t frame) {
+  pollEvents();
+  const Clock::time_point now = Clock::now();
+  if (!firstRetrace_) firstRetrace_ = now;
+  lastRetrace_ = now;
+  ++retraces_;
+
+  if (closeRequested_ && !closeReported_) {
+    closeReported_ = true;
+    SDL_HideWindow(window_);
+    throw RunEnded{RunEnded::Why::WindowClosed};
+  }
+  if (setup_.observer) setup_.observer(pc, frame);
+  if (setup_.frameLimit && frame >= *setup_.frameLimit) throw RunEnded{RunEnded::Why::FrameLimit};
+
+  if (!closeReported_ && (!started_ || now <= dueTime(pc.now()) + LatePresent)) present(pc);
+
+  // Bytes fall due at the start of the retrace, so a recorded demo replays exactly.
+  const std::vector<ScriptEvent>& scripted = setup_.scripted;
+  while (nextScripted_ < scripted.size() && scripted[nextScripted_].frame <= frame) {
+    push(pc, frame, scripted[nextScripted_].byte);
+    ++nextScripted_;
+  }
+  while (!pendingKeys_.empty()) {
+    push(pc, frame, pendingKeys_.front());
+    pendingKeys_.pop_front();
+  }
+}
+
+void WindowHost::consoleText(std::string_view text) {
+  if (setup_.console) setup_.console(text);
+}
+
+WindowStats WindowHost::stats() const {
+  WindowStats s;
+  s.retraces = retraces_;
+  s.framesPresented = presented_;
+  if (firstRetrace_) s.seconds = std::chrono::duration<double>(lastRetrace_ - *firstRetrace_).count();
+  return s;
+}
+
+void WindowHost::push(Pc& pc, uint64_t frame, uint8_t byte) {
+  pc.pushKeyByte(byte);
+  if (setup_.record != nullptr) *setup_.record << demoByteLine({frame, byte}) << '\n';
+}
+
+void WindowHost::pollEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+    switch (event.type) {
+      case SDL_QUIT:
+        closeRequested_ = true;
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        handleKey(event.key);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void WindowHost::handleKey(const SDL_KeyboardEvent& key) {
+  const SDL_Scancode scancode = key.keysym.scancode;
+  if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) return;
+  const auto index = static_cast<size_t>(scancode);
+  const bool pressed = key.type == SDL_KEYDOWN;
+  const bool enter = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
+
+  // Alt+Enter belongs to the host: neither its Enter press, repeats nor release reach the game.
+  if (enter && pressed && key.repeat == 0 && (key.keysym.mod & KMOD_ALT) != 0) {
+    swallowed_[index] = true;
+    fullscreen_ = !fullscreen_;
+    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    return;
+  }
+  if (swallowed_[index]) {
+    if (!pressed) swallowed_[index] = false;
+    return;
+  }
+  // A held key's repeat events give its make code again, as the keyboard's typematic does.
+  for (const uint8_t b : scancodeBytes(scancode, !pressed)) pendingKeys_.push_back(b);
+}
+
+void convertPicture(const Pc& pc, void* pixels, size_t pitch) {
+  std::array<uint32_t, 256> colours{};
+  const std::array<uint8_t, 768>& dac = pc.dac();
+  for (size_t i = 0; i < colours.size(); ++i) {
+    const uint32_t r = expandComponent(static_cast<uint8_t>(dac[3 * i] & 0x3F));
+    const uint32_t g = expandComponent(static_cast<uint8_t>(dac[3 * i + 1] & 0x3F));
+    const uint32_t b = expandComponent(static_cast<uint8_t>(dac[3 * i + 2] & 0x3F));
+    colours[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
+  }
+  std::array<uint8_t, 64000> picture{};
+  // Text mode has no picture of ours to show: the window stays black.
+  const bool graphics = pc.videoMode() == GraphicsMode;
+  if (graphics) pc.displayedPicture(std::span<uint8_t, 64000>(picture));
+  for (size_t y = 0; y < ScreenHeight; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+    for (size_t x = 0; x < ScreenWidth; ++x) {
+      row[x] = graphics ? colours[picture[y * ScreenWidth + x]] : 0xFF000000u;
+    }
+  }
+}
+
+void WindowHost::present(const Pc& pc) {
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
+    convertPicture(pc, pixels, static_cast<size_t>(pitch));
+    SDL_UnlockTexture(texture_);
+  }
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_RenderPresent(renderer_);
+  ++presented_;
+}
+
+}  // namespace isles
