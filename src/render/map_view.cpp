@@ -1,5 +1,7 @@
 // The scrolling, wrapping map view and the ordinary frame.
+#include <array>
 #include <cstring>
+#include <utility>
 
 #include "inventory/inventory.h"
 #include "render/render.h"
@@ -11,6 +13,17 @@ constexpr unsigned ScreenWidth = 320;
 constexpr unsigned TileSize = 16;
 constexpr unsigned MiddleBands = 11;
 constexpr unsigned MiddleSegments = 19;
+
+// The rows of one segment, `Span` pixels each: with the width fixed at compile time a row
+// is a move or two instead of a call to memcpy. One routine per width, 0 to 16.
+template <unsigned Span>
+void copySegment(uint8_t* out, const uint8_t* in, unsigned rows) {
+  for (unsigned r = 0; r < rows; ++r) std::memcpy(out + r * ScreenWidth, in + r * TileSize, Span);
+}
+using SegmentCopy = void (*)(uint8_t*, const uint8_t*, unsigned);
+constexpr auto SegmentCopies = []<unsigned... Span>(std::integer_sequence<unsigned, Span...>) {
+  return std::array<SegmentCopy, sizeof...(Span)>{&copySegment<Span>...};
+}(std::make_integer_sequence<unsigned, TileSize + 1>{});
 }  // namespace
 
 // The view is laid out in tile-sized segments, band by band, keeping a running cell
@@ -52,10 +65,13 @@ void drawMap(Game& g) {
       const unsigned endTileColumn = (segment == segments - 1 && fineX != 0) ? fineX : TileSize;
       const unsigned span = endTileColumn - firstTileColumn;
       const uint8_t* tile = tiles + static_cast<size_t>(cells[cell]) * TileSize * TileSize;
-      uint8_t* out = screen + screenRow * ScreenWidth + screenColumn;
-      for (unsigned r = firstTileRow; r < endTileRow; ++r) {
-        std::memcpy(out, tile + r * TileSize + firstTileColumn, span);
-        out += ScreenWidth;
+      uint8_t* const out = screen + screenRow * ScreenWidth + screenColumn;
+      const uint8_t* const in = tile + firstTileRow * TileSize + firstTileColumn;
+      const unsigned rows = endTileRow - firstTileRow;
+      if (span == TileSize && rows == TileSize) {
+        copySegment<TileSize>(out, in, TileSize);  // most segments: a whole tile
+      } else {
+        SegmentCopies[span](out, in, rows);
       }
       screenColumn += span;
     }

@@ -1,0 +1,79 @@
+// isles_bench: the Google Benchmark runner, plus `--script FILE`, which adds a run of the
+// whole game over that input script, as --timedemo plays it but inside this process, so
+// its time per pass can be set against composeFrame's from the same run.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench_world.h"
+#include "platform/host_headless.h"
+#include "platform/input_script.h"
+#include "platform/run.h"
+
+namespace isles::bench {
+namespace {
+
+// Start-up, the name entry and every pass of the script on the headless host, as
+// --timedemo runs it; the frames are the retraces the PC counted.
+void mainLoopOverScript(benchmark::State& state, const std::vector<ScriptEvent>& events) {
+  const uint64_t limit = defaultFrameLimit(events);
+  uint64_t frames = 0;
+  for (auto _ : state) {
+    HeadlessHost host(events, limit);
+    Pc pc(host, std::filesystem::temp_directory_path());
+    const auto game = std::make_unique<Game>(pc, benchData());
+    // A demo may end with a confirmed quit: its passes count all the same.
+    playGame(*game);
+    frames = pc.frame().value_or(0);
+  }
+  state.counters["frames"] = static_cast<double>(frames);
+  state.counters["passes_per_second"] =
+      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+}  // namespace
+}  // namespace isles::bench
+
+int main(int argc, char** argv) {
+  // Take --script FILE / --script=FILE out before the library sees the arguments.
+  std::vector<char*> args;
+  std::string script;
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--script" && i + 1 < argc) {
+      script = argv[++i];
+    } else if (a.starts_with("--script=")) {
+      script = std::string(a.substr(9));
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+
+  std::vector<isles::ScriptEvent> events;
+  if (!script.empty()) {
+    try {
+      events = isles::readInputScript(script).events;
+    } catch (const isles::ScriptError& e) {
+      std::cerr << "isles_bench: " << e.what() << '\n';
+      return 2;
+    }
+    benchmark::RegisterBenchmark("BM_MainLoopOverScript", isles::bench::mainLoopOverScript, events)
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
+  }
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
+  benchmark::AddCustomContext("data", isles::bench::benchDataName());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,47 @@
+// The data the benchmarks run on, and a game set up on it the way start-up leaves it.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "game.h"
+#include "platform/pc.h"
+
+namespace isles::bench {
+
+// The built-in data when the build has it, otherwise a world built in code.
+const DataBlocks& benchData();
+// Which of the two benchData() is, for the report.
+std::string benchDataName();
+
+// A host that never ends the run and does nothing at a retrace: what remains of a frame
+// is the game's own work and the PC model's.
+class IdleHost final : public Host {
+ public:
+  void retrace(Pc& pc, uint64_t frame) override { (void)pc, (void)frame; }
+};
+
+// A game past its start-up: mode 13h, the palette with the sea colours, both handlers
+// installed, the world map loaded with the hero on the start tile.
+class Scene {
+ public:
+  Scene();
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  // Makes block-built area `area` (a dungeon) current, hero on its tile (x, y).
+  void enterDungeon(uint16_t area, uint16_t x, uint16_t y);
+  void setFine(uint16_t fineX, uint16_t fineY);
+
+  Game& game() { return *game_; }
+  Pc& pc() { return *pc_; }
+
+ private:
+  IdleHost host_;
+  std::unique_ptr<Pc> pc_;
+  std::unique_ptr<Game> game_;
+};
+
+}  // namespace isles::bench
