@@ -1,0 +1,9 @@
+// libFuzzer target: the sequence tables in TOML.
+#include <cstddef>
+#include <cstdint>
+
+#include "entries.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return isles::fuzz::runOne(isles::fuzz::packSequences, isles::fuzz::Input(data, size));
+}
