@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "build_config.h"
 #include "platform/input_script.h"
 #include "platform/run.h"
 #include "soak/soak.h"
@@ -229,13 +230,24 @@ std::string packPng(Input input) {
 std::string game(Input input) {
   std::error_code ignored;
   fs::remove(scratch() / "SAVEFILE.DAT", ignored);
-  // The name is entered; then each pair of input bytes is a wait of 0 to 7 frames and a
-  // byte for port 0x60.
+  // The name is entered (the cheat code when the first byte is odd, so that the items
+  // and spells can be reached); then each pair of the bytes after it is a wait of 0 to 7
+  // frames and a byte for port 0x60.
   constexpr uint64_t Passes = 2000;
+  static constexpr uint8_t LetterMake[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                             0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                             0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
   std::vector<ScriptEvent> events;
-  tap(events, 1, EnterMake);
-  uint64_t frame = 4;
-  for (size_t i = 0; i + 1 < input.size() && frame < Passes; i += 2) {
+  uint64_t frame = 1;
+  if (!input.empty() && (input[0] & 1u) != 0) {
+    for (const uint8_t c : cheatCode) {
+      tap(events, frame, LetterMake[c - 'A']);
+      frame += 2;
+    }
+  }
+  tap(events, frame, EnterMake);
+  frame += 3;
+  for (size_t i = input.empty() ? 0 : 1; i + 1 < input.size() && frame < Passes; i += 2) {
     frame += input[i] & 7u;
     events.push_back({frame, input[i + 1]});
   }
