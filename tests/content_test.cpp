@@ -22,6 +22,7 @@ struct AreaView {
   std::vector<uint8_t> tiles;
   std::vector<ExitRecord> exits;
   std::vector<LockRecord> locks;
+  std::vector<BlockRecord> blocks;
   bool present = false;
   uint8_t at(int x, int y) const { return tiles[static_cast<size_t>(y) * width + x]; }
 };
@@ -51,6 +52,7 @@ AreaView loadView(Game& g, uint16_t area) {
   }
   v.exits.assign(g.s.exitList.begin(), g.s.exitList.begin() + g.s.exitCount);
   v.locks.assign(g.s.lockList.begin(), g.s.lockList.begin() + g.s.lockCount);
+  v.blocks.assign(g.s.blockList.begin(), g.s.blockList.begin() + g.s.blockCount);
   return v;
 }
 
@@ -142,6 +144,8 @@ class World {
       const auto [x, y] = queue.front();
       queue.pop_front();
       const int steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+      // Stepping onto an exit takes it: the walk goes on from its arrival tile instead.
+      if (isExit(area, x, y)) continue;
       for (const auto& d : steps) {
         const int nx = (x + d[0] + v.width) % v.width, ny = (y + d[1] + v.height) % v.height;
         const size_t i = static_cast<size_t>(ny) * v.width + nx;
@@ -153,6 +157,13 @@ class World {
       }
     }
     return grew;
+  }
+
+  bool isExit(uint16_t area, int x, int y) const {
+    for (const ExitRecord& e : views_[area].exits) {
+      if (e.x == x && e.y == y) return true;
+    }
+    return false;
   }
 
   bool reached(uint16_t area, int x, int y) const {
@@ -170,8 +181,40 @@ class World {
            reached(area, lx - 1, ly) || reached(area, lx - 1, ly - 1);    // facing right
   }
 
+  // Pushes a block up to three times in one direction, as far as the way beyond is free,
+  // and keeps the pushes only if they let the hero reach more: blocks that must be pushed
+  // out of the way are puzzles, not walls.
+  bool push(uint16_t area) {
+    AreaView& v = views_[area];
+    const int steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (size_t i = 0; i < v.blocks.size(); ++i) {
+      for (const auto& d : steps) {
+        const AreaView before = v;
+        const std::vector<bool> reachedBefore = reached_[area];
+        bool grew = false;
+        for (int k = 0; k < 3 && !grew; ++k) {
+          BlockRecord& b = v.blocks[i];
+          const int hx = b.x - d[0], hy = b.y - d[1];  // where the hero stands: not across a seam
+          const int nx = (b.x + d[0] + v.width) % v.width, ny = (b.y + d[1] + v.height) % v.height;
+          if (!reached(area, hx, hy) || !walkable(area, nx, ny)) break;
+          v.tiles[static_cast<size_t>(b.y) * v.width + b.x] = b.underTile;
+          b.underTile = v.at(nx, ny);
+          v.tiles[static_cast<size_t>(ny) * v.width + nx] = b.tile;
+          b.x = static_cast<uint16_t>(nx);
+          b.y = static_cast<uint16_t>(ny);
+          reached_[area][static_cast<size_t>(ny) * v.width + nx] = false;
+          grew = flood(area);
+        }
+        if (grew) return true;
+        v = before;
+        reached_[area] = reachedBefore;
+      }
+    }
+    return false;
+  }
+
   bool act(uint16_t area) {
-    bool changed = false;
+    bool changed = push(area);
     const AreaView& v = views_[area];
     for (size_t i = 0; i < v.locks.size(); ++i) {
       const LockRecord& l = v.locks[i];

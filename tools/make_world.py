@@ -11,6 +11,7 @@ Standard library only.
 
 import argparse
 import filecmp
+import math
 import os
 import random
 import shutil
@@ -321,6 +322,7 @@ class World:
         self.structure = set()
         self.doors = {}          # house area -> (door x, door y)
         self.moorings = []       # water tiles beside a pier
+        self.solid_objects = set()   # where people stand
         self.places = {}         # named points for texts and the quest notes
         self.rng = random.Random(20240611)
         self.noise = PeriodicNoise(7, WORLD_W, WORLD_H, ((10, 10, 1.0), (23, 15, 0.7), (46, 30, 0.35),
@@ -426,7 +428,7 @@ class World:
         if theme == "desert":
             if d <= 1:
                 return SHELLS if r < 0.12 else SAND
-            return SAND if n < 0.72 else (PATH2 if n < 0.8 else SAND)
+            return SAND
         if d <= 1 or (d == 2 and n < 0.45):
             return SHELLS if r < 0.08 else SAND
         if theme == "snow":
@@ -573,7 +575,7 @@ class World:
     def free_ground(self, x, y):
         x, y = x % WORLD_W, y % WORLD_H
         return (self.is_land(x, y) and (x, y) not in self.keep and (x, y) not in self.structure
-                and walkable(self.area.get(x, y)))
+                and (x, y) not in self.solid_objects and walkable(self.area.get(x, y)))
 
     def spot_for_person(self, near):
         """The free tile nearest to near beside a road, with room around it."""
@@ -625,21 +627,20 @@ class World:
                     elif d > 1:
                         tile = PINE if r < 0.04 else (BUSH if r < 0.06 else None)
                 elif theme == "swamp":
-                    if d <= 2 and a.get(x, y) != SAND:
-                        tile = REEDS if r < 0.18 else None
-                    elif d > 1:
-                        tile = (DEAD_TREE if r < 0.04 else BUSH if r < 0.07 else STUMP if r < 0.085
+                    if d > 1 and a.get(x, y) != MUD:
+                        tile = (DEAD_TREE if r < 0.05 else BUSH if r < 0.09 else STUMP if r < 0.105
                                 else None)
+                    elif d > 1:
+                        tile = DEAD_TREE if r < 0.03 else None
                 elif theme == "desert":
-                    if d <= 3 and d > 1:
-                        tile = PALM if r < 0.07 else None
-                    elif d > 1:
-                        tile = CACTUS if r < 0.03 else (BOULDER if r < 0.045 else None)
+                    # the art paints cacti on sand; trees and rocks stand on grass
+                    if d > 1:
+                        tile = CACTUS if r < (0.07 if f > 0.55 else 0.025) else None
                 elif theme == "snow":
-                    if f > 0.55 and d > 1:
-                        tile = SNOW_PINE if r < 0.5 else None
+                    if f > 0.5 and d > 1:
+                        tile = SNOW_PINE if r < 0.45 else None
                     elif d > 1:
-                        tile = SNOW_PINE if r < 0.03 else (BOULDER if r < 0.05 else None)
+                        tile = SNOW_PINE if r < 0.04 else None
                 elif theme == "rock":
                     if d > 1:
                         tile = BOULDER if r < 0.07 else (BUSH if r < 0.1 else None)
@@ -735,7 +736,7 @@ def build_world(chars):
     a = w.area
     river_line = []
     for y in range(90, 133):
-        cx = 76 + round(1.6 * __import__("math").sin(y / 6.5))
+        cx = 76 + round(1.6 * math.sin(y / 6.5))
         river_line.append((cx, y))
     forced_water = [(20, 99, 31, 105)]
     river_cells = set()
@@ -749,6 +750,11 @@ def build_world(chars):
     for y in range(72, 81):                   # the bog pond
         for x in range(165, 174):
             if ((x - 169) / 4.0) ** 2 + ((y - 76) / 3.2) ** 2 < 1:
+                river_cells.add((x, y))
+    oasis = (214, 71)
+    for y in range(oasis[1] - 4, oasis[1] + 5):           # the oasis of Sunscar
+        for x in range(oasis[0] - 5, oasis[0] + 6):
+            if ((x - oasis[0]) / 4.0) ** 2 + ((y - oasis[1]) / 3.0) ** 2 < 1:
                 river_cells.add((x, y))
     forced_water += [(x, y, x, y) for (x, y) in river_cells]
     forced_land = [(32, 98, 40, 106), (94, 100, 121, 123)]
@@ -850,8 +856,16 @@ def build_world(chars):
     w.road(step(15), (bx, 80))
     w.road(step(16), (bx, 80))
     for (x, y) in sorted(w.river):
-        if a.get(x, y) == WATER and 165 <= x <= 174 and (x + y) % 2 == 0:
-            a.set(x, y, LILY)
+        if a.get(x, y) == WATER and 165 <= x <= 174:
+            a.set(x, y, LILY if (x + y) % 3 == 0 else REEDS if (x * 5 + y) % 7 == 0 else WATER)
+    # grass and palms round the oasis
+    for y in range(oasis[1] - 7, oasis[1] + 8):
+        for x in range(oasis[0] - 8, oasis[0] + 9):
+            if w.is_land(x, y) and ((x - oasis[0]) / 6.5) ** 2 + ((y - oasis[1]) / 5.0) ** 2 < 1:
+                a.set(x, y, GRASS if (x + 2 * y) % 5 else TUFTS)
+                if (x * 7 + y * 3) % 9 == 0 and (x, y) not in w.keep:
+                    a.set(x, y, PALM)
+                    w.structure.add((x, y))
     # -- Sunscar, the desert isle (it lies across the east-west seam) -----------------
     dx_ = max(x for x in range(200, 260) if w.is_land(x, 66) and w.island_of[w.idx(x, 66)] == 3)
     dp = w.pier(dx_ % WORLD_W, 66, 1)
@@ -870,8 +884,18 @@ def build_world(chars):
     w.places["beacon pier"] = rp
     w.road(step(21), (rx, 45), tile=PATH_EDGE)
 
+    # -- small things that make places: signs, lamps, a wreck -----------------------------
+    for (x, y, t) in ((deep[0] + 2, deep[1] + 2, SIGN), (barrow[0] - 2, barrow[1] + 2, SIGN),
+                      (34, 104, SIGN), (101, 108, SIGN), (86, 98, SIGN), (62, 105, LAMP), (79, 105, LAMP),
+                      (92, 106, LAMP), (43, 101, LAMP), (121, 108, SIGN)):
+        if w.free_ground(x, y):
+            a.set(x, y, t)
+            w.structure.add((x, y))
+    for (x, y) in ((100, 50), (26, 74), (196, 104)):
+        if all(a.get(x + dx, y + dy) == WATER for dx in (-1, 0, 1) for dy in (-1, 0, 1)):
+            a.set(x, y, WRECK)
+
     # -- people and outdoor chests -------------------------------------------------------
-    w.solid_objects = set()
     piers = {4: (dx_ % WORLD_W, 66), 5: (fx, 36), 6: (bx, 80), 7: (sx, 146), 8: (rx, 45)}
     for (text, sprite, near) in chars:
         x, y = w.spot_for_person(near or piers[text])
@@ -1185,8 +1209,6 @@ class House:
         cells = [c for c, _ in cells_tiles]
         if any(not self.free(*c) or c in self.reserved for c in cells):
             return False
-        if any(c in self.reserved for c in reserve) and False:
-            return False
         if not self.connected_after(cells):
             return False
         for c, t in cells_tiles:
@@ -1254,6 +1276,71 @@ class House:
             return (x, 0)
         raise AssertionError("no wall for stairs in house %d" % self.spec["no"])
 
+    def place_valve(self, reward, required):
+        """A crate in the one gap of a wall across one end of a room, and behind it a pocket
+        two tiles deep holding a chest. Pushed twice the crate rests against the pocket's
+        far wall, where no push can bring it back: it can never shut anything off."""
+        a = self.area
+        rooms = [r for i, r in enumerate(self.rooms) if r is not self.front and not getattr(r, "pocket", False)
+                 and not (self.spec.get("deep_lock") and i == self.deep)]
+        rooms.sort(key=lambda r: (-(r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1), r.x0, r.y0))
+        options = []
+        for r in rooms:
+            for side in ("down", "up", "right", "left"):
+                if side in ("down", "up"):
+                    lo, hi, depth = r.x0, r.x1, r.y1 - r.y0 + 1
+                else:
+                    lo, hi, depth = r.y0, r.y1, r.x1 - r.x0 + 1
+
+                def at(k, v, r=r, side=side):
+                    return {"down": (v, r.y1 - k), "up": (v, r.y0 + k),
+                            "right": (r.x1 - k, v), "left": (r.x0 + k, v)}[side]
+                if depth < 5 or hi - lo < 3:
+                    continue
+                if any(walkable(a.get(*at(-1, v))) for v in range(lo - 1, hi + 2)):
+                    continue
+                if any(walkable(a.get(*at(k, v))) for v in (lo - 1, hi + 1) for k in (0, 1, 2)):
+                    continue
+                cells = [at(k, v) for k in (0, 1, 2) for v in range(lo, hi + 1)]
+                if any(c in self.solid or c in self.reserved for c in cells):
+                    continue
+                gaps = [v for v in range(lo, hi - 1)
+                        if all(at(k, v) not in self.solid for k in (3, 4))]
+                if gaps:
+                    options.append((r, side, lo, hi, at, gaps))
+        if not options:
+            raise AssertionError("no room for a crate pocket in house %d" % self.spec["no"])
+        r, side, lo, hi, at, gaps = options[0]
+        g = gaps[self.rng.randrange(len(gaps))]
+        floor = ROOM_KINDS[r.kind][0]
+        for v in range(lo, hi + 1):
+            a.set(*at(2, v), INNER_DOOR_OPEN if v == g else IWALL)
+            a.set(*at(1, v), floor)
+            a.set(*at(0, v), floor)
+        gate = at(2, g)
+        corners = [at(0, lo), at(1, hi)]
+        low = Room(min(c[0] for c in corners), min(c[1] for c in corners),
+                   max(c[0] for c in corners), max(c[1] for c in corners))
+        low.kind, low.pocket = r.kind, True
+        low.doors.append((gate[0], gate[1], r))
+        if side == "down":
+            r.y1 -= 3
+        elif side == "up":
+            r.y0 += 3
+        elif side == "right":
+            r.x1 -= 3
+        else:
+            r.x0 += 3
+        r.doors.append((gate[0], gate[1], low))
+        self.rooms.append(low)
+        self.crates.add(gate)
+        a.block(gate[0], gate[1], CRATE)
+        self.reserved |= {at(k, v) for k in (0, 1) for v in range(lo, hi + 1)} | {at(3, g), at(4, g)}
+        chest = at(1, hi)
+        a.set(chest[0], chest[1], CHEST)
+        self.solid.add(chest)
+        a.lock(chest[0], chest[1], CHEST_OPEN, required, reward)
+
     def place_quest(self):
         spec = self.spec
         self.crates = set()
@@ -1270,12 +1357,8 @@ class House:
                 pick = max if where == "deep" else min
                 room = self.rooms[pick(top, key=lambda i: (self.depth[i], -i))]
             self.place_stairs(room, key, tile)
-        doors = sorted({(d[0], d[1]) for r in self.rooms for d in r.doors})
-        doors = [d for d in doors if self.area.get(*d) == INNER_DOOR_OPEN]
-        self.rng.shuffle(doors)
-        for d in doors[:spec.get("crates", 0)]:
-            self.crates.add(d)
-            self.area.block(d[0], d[1], CRATE)
+        for (reward, required) in spec.get("valves", ()):
+            self.place_valve(reward, required)
         for (reward, required, where) in spec.get("chests", ()):
             self.place_chest(self.room_for(where), reward, required)
         for (text, sprite, where) in spec.get("people", ()):
@@ -1285,6 +1368,8 @@ class House:
         a = self.area
         rng = self.rng
         for r in self.rooms:
+            if getattr(r, "pocket", False):
+                continue
             floor, accent, top, sides, middle = ROOM_KINDS[r.kind]
             spots = self.wall_spots(r, "top")
             rng.shuffle(spots)
@@ -1405,6 +1490,16 @@ def make_template(name, seed):
             keep.add((x, y))
     if name == "rock":
         return t.finish()
+    if name == "sluice":
+        # a wall with one gap, and behind it a pocket two tiles deep: the block in the gap
+        # is pushed through to the pocket's far wall, which it can never leave
+        for y, row in enumerate(SLUICE):
+            for x, ch in enumerate(row):
+                t.g[y][x] = DSTONE if ch == "." else DWALL_TOP
+        keep |= {(x, y) for y in (7, 8) for x in range(3, 19)} | {(8, 4), (8, 5), (8, 6)}
+        assert t.connected()
+        t.sprinkle(keep)
+        return t.finish()
     if name.startswith("mask"):
         mask = int(name[4:])
         n = bin(mask).count("1")
@@ -1477,17 +1572,18 @@ class Dungeon:
             for bx in range(wb):
                 kind = layout.get((bx, by), "rock")
                 name_ = ("mask%d" % masks[(bx, by)]) if kind == "auto" else kind
-                if kind not in ("auto", "rock"):
-                    for side in (OPEN_N, OPEN_E, OPEN_S, OPEN_W):
-                        if not masks[(bx, by)] & side:
-                            for (x, y) in OPENINGS[side]:
-                                inside = {OPEN_N: (x, y + 1), OPEN_S: (x, y - 1), OPEN_W: (x + 1, y),
-                                          OPEN_E: (x - 1, y)}[side]
-                                self.override_later = True
-                                self.overrides.append(((bx, by), x, y, "wall", inside))
                 tpl = templates.get(name_)
                 if tpl is None:
                     tpl = templates[name_] = make_template(name_, 3000 + len(templates))
+                if kind not in ("auto", "rock"):
+                    for side in (OPEN_N, OPEN_E, OPEN_S, OPEN_W):
+                        if masks[(bx, by)] & side:
+                            assert all(walkable(tpl.g[y][x]) for (x, y) in OPENINGS[side]), (name_, side)
+                        elif any(walkable(tpl.g[y][x]) for (x, y) in OPENINGS[side]):
+                            for (x, y) in OPENINGS[side]:
+                                inside = {OPEN_N: (x, y + 1), OPEN_S: (x, y - 1), OPEN_W: (x + 1, y),
+                                          OPEN_E: (x - 1, y)}[side]
+                                self.overrides.append(((bx, by), x, y, "wall", inside))
                 self.block_of[(bx, by)] = name_
                 for y in range(BH):
                     for x in range(BW):
@@ -1546,20 +1642,35 @@ class Dungeon:
         return len(flood(a.w, a.h, cells[:1], passable)) == len(cells)
 
 
+SLUICE = (
+    "####################",
+    "####################",
+    "###..............###",
+    "###..............###",
+    "###..............###",
+    ".................#..",
+    "...#####.#########..",
+    "###................#",
+    "###.............####",
+    "####################",
+    "####################",
+    "####################",
+)
+SLUICE_BLOCK = (8, 6)
 BARROW_LAYOUT = {   # area 31, the old barrow: 4 x 4 blocks
     (1, 3): "entrance", (0, 3): "auto", (2, 3): "auto", (3, 3): "auto", (1, 2): "auto",
     (1, 1): "pillars", (0, 1): "auto", (0, 0): "auto", (2, 1): "auto", (3, 1): "auto",
-    (3, 2): "auto", (2, 0): "auto", (3, 0): "vault", (0, 2): "auto",
+    (3, 2): "auto", (2, 0): "sluice", (3, 0): "vault", (0, 2): "auto", (1, 0): "auto",
 }
 BARROW_EDGES = (
     ((1, 3), (0, 3), 0), ((1, 3), (2, 3), 0), ((2, 3), (3, 3), 0), ((3, 3), (3, 2), 15),
     ((1, 3), (1, 2), 0), ((1, 2), (1, 1), 15), ((1, 1), (0, 1), 0), ((0, 1), (0, 0), 0),
     ((0, 1), (0, 2), 0), ((1, 1), (2, 1), 0), ((2, 1), (3, 1), 0), ((3, 1), (3, 2), 0),
-    ((2, 1), (2, 0), 0), ((2, 0), (3, 0), 0),
+    ((1, 1), (1, 0), 0), ((1, 0), (2, 0), 0), ((2, 0), (3, 0), 0),
 )
 DEEP_LAYOUT = {     # area 30, the Greyfell deep: 5 x 5 blocks
     (2, 4): "entrance", (1, 4): "auto", (0, 4): "auto", (0, 3): "auto", (0, 2): "auto",
-    (3, 4): "auto", (4, 4): "auto", (4, 3): "auto", (4, 2): "auto", (2, 3): "auto",
+    (3, 4): "sluice", (4, 4): "auto", (4, 3): "auto", (4, 2): "auto", (2, 3): "auto",
     (2, 2): "pillars", (1, 2): "auto", (1, 1): "auto", (0, 1): "auto", (0, 0): "auto",
     (1, 0): "auto", (3, 2): "auto", (3, 1): "chasm", (3, 0): "auto", (4, 1): "auto",
     (4, 0): "auto", (2, 0): "vault",
@@ -1629,7 +1740,7 @@ PEOPLE = (
      "GUESTS LEAVE THINGS IN MY CHESTS;\nTAKE THE FIRST AID; YOU LOOK LIKE\nYOU WILL NEED IT;"),
     ("NELL THE COOK",
      "I COOK; YOU EAT; THAT IS THE DEAL;",
-     "MY BRATWURST IS IN THE BACK ROOM\nBEHIND THE CRATES; PUSH THEM; DO NOT\nPUSH ME;"),
+     "MY BRATWURST IS IN A CORNER BEHIND\nA CRATE; PUSH IT TWICE; DO NOT\nPUSH ME;"),
     ("ELDER AMBROSE",
      "I AM THE ELDER; I WAS HERE BEFORE\nTHE HILLS; WELL; NEARLY;",
      "MY CHEST KEY OPENS THE LOCKED CHESTS\nOF OUR ISLE; THE HERMIT KEEPS HIS\nGOOD TORCH IN ONE OF THEM;"),
@@ -1643,20 +1754,20 @@ PEOPLE = (
      "I MAKE TORCHES; I SIT; I THINK;\nMOSTLY I SIT;",
      "MY TORCH LIES IN A LOCKED CHEST; THE\nELDER HAS THE CHEST KEY; THE BARROW\nIN THE SOUTHWEST HIDES A RUSTY KEY;"),
     ("CAPTAIN BRINELOW",
-     "I MASTER THE HARBOUR; THE HARBOUR\nHAS NOT NOTICED YET;",
+     "I MASTER THE HARBOUR; MY OLD CHEST\nRUSTED SHUT YEARS AGO;",
      "WITH THE ENGINE STAND ON THE SHIP\nAND PRESS SPACE; TO GO ASHORE FACE A\nPIER LEFT OR RIGHT AND PRESS SPACE;"),
     ("WIDOW PERRIN",
      "I KNIT; I BAKE; I KNOW WHAT\nEVERYONE DID LAST SUMMER;",
      "TAKE MY OLD TORCH IF YOU LIKE; IT\nNEVER LIT ONCE; THE CELLAR BELOW HAS\nA CHEST THE ELDER KEY OPENS;"),
     ("SNIP THE RATCATCHER",
      "I CATCH RATS; THE RATS ARE WINNING;\nDO NOT TELL THEM;",
-     "PUSH THE CRATES DOWN HERE AND YOU\nWILL FIND A LOCKED CHEST; THE CHEST\nKEY OF THE ELDER FITS IT;"),
+     "PUSH THE CRATE DOWN HERE AND YOU\nWILL FIND A LOCKED CHEST; THE CHEST\nKEY OF THE ELDER FITS IT;"),
     ("ZAHIR THE TRADER",
      "I SELL SAND TO PEOPLE WHO HAVE NO\nSAND; BUSINESS IS SLOW;",
-     "A PAPP HAI FOR YOU; FREE; NOBODY\nELSE WANTS IT; THE SUN TEMPLE IS\nJUST EAST OF MY TENT;"),
+     "A PAPP HAI FOR YOU; FREE; NOBODY\nELSE WANTS IT; THE SUN TEMPLE IS\nJUST NORTHEAST OF MY TENT;"),
     ("SISTER SOLENNE",
      "I KEEP THE SUN TEMPLE; I SWEEP THE\nSAND OUT; THE SAND COMES BACK IN;",
-     "THE BLUE KEY LIES IN THE DEEPEST\nROOM; THE CRATES MOVE IF YOU PUSH\nTHEM; THEY DO NOT COME BACK;"),
+     "THE BLUE KEY LIES BEHIND A CRATE;\nPUSH IT TWICE; IT WILL NOT COME\nBACK; A HEART HIDES BEHIND ANOTHER;"),
     ("GORM THE WOODCUTTER",
      "I CUT WOOD; THE WOOD CUTS BACK\nSOMETIMES; LOOK AT MY THUMB;",
      "THE RED KEY IS IN MY BACK ROOM; THE\nBLUE KEY OPENS IT; RED OPENS THE\nSTAR TOWER AND THE BOG WITCH CHEST;"),
@@ -1689,7 +1800,7 @@ PEOPLE = (
      "THE BLABLABLA IS IN THE CHEST;\nBLABLABLABLABLABLA; THAT IS ALL IT\nSAYS; THE SAGE LIKES IT;"),
     ("EXPLORER QUIMBY",
      "I EXPLORE; AT THE MOMENT I EXPLORE\nBEING LOST;",
-     "THE GOLDEN KEY LIES IN THE VAULT\nPAST THE STONE BLOCKS; IT OPENS THE\nGOLDEN GATE OF THE GREYFELL DEEP;"),
+     "THE GOLDEN KEY LIES IN THE VAULT\nPAST THE STONE BLOCK; IT OPENS THE\nGOLDEN GATE OF THE GREYFELL DEEP;"),
     ("THE PALE MINER",
      "I DUG HERE; I DIG HERE STILL;\nNOBODY PAYS A GHOST;",
      "THE ENGINE SITS IN THE VAULT AT THE\nTOP; PAST THE CHASM AND THE GOLDEN\nGATE; THE HEALTH SPELL LIES WEST;"),
@@ -1809,14 +1920,14 @@ HOUSE_SPECS = (
     dict(no=2, name="hall upstairs", size=(24, 14), seed=102, door=False, kinds=("library", "bedroom", "hall"),
          stairs=(("hall", DOWN, "front"),), chests=((8, 0, "deep"),), people=((10, 1, "any"),)),
     dict(no=3, name="the salty gull inn", size=(32, 20), seed=103,
-         kinds=("hall", "kitchen", "bedroom", "bedroom", "store", "living"), crates=2,
-         people=((11, 0, "front"), (12, 1, "any")), chests=((17, 0, "any"), (6, 0, "deep"))),
+         kinds=("hall", "kitchen", "bedroom", "bedroom", "store", "living"), valves=((6, 0),),
+         people=((11, 0, "front"), (12, 1, "any")), chests=((17, 0, "any"),)),
     dict(no=4, name="elder's house", size=(24, 16), seed=104, kinds=("living", "library", "bedroom"),
          people=((13, 2, "front"),), chests=((5, 0, "deep"),)),
     dict(no=5, name="smithy", size=(22, 14), seed=105, kinds=("forge", "store"),
          people=((14, 0, "front"),), chests=((1, 0, "deep"),)),
-    dict(no=6, name="farm", size=(26, 16), seed=106, kinds=("kitchen", "living", "kennel", "store"), crates=1,
-         people=((15, 0, "front"),), chests=((4, 0, "deep"),)),
+    dict(no=6, name="farm", size=(26, 16), seed=106, kinds=("kitchen", "living", "kennel", "store"),
+         valves=((4, 0),), people=((15, 0, "front"),)),
     dict(no=7, name="hermit's hut", size=(20, 12), seed=107, kinds=("lab", "store"),
          people=((16, 2, "front"),), chests=((2, 5, "deep"),)),
     dict(no=8, name="harbour master's house", size=(22, 14), seed=108, kinds=("living", "store", "bedroom"),
@@ -1824,12 +1935,12 @@ HOUSE_SPECS = (
     dict(no=9, name="widow's cottage", size=(20, 12), seed=109, kinds=("living", "bedroom"),
          people=((18, 1, "front"),), chests=((12, 0, "front"),), stairs=(("cellar", DOWN, "deep"),)),
     dict(no=10, name="cottage cellar", size=(28, 18), seed=110, door=False, kinds=("cellar", "store", "cellar"),
-         crates=2, stairs=(("cellar", UP, "front"),), people=((19, 3, "any"),), chests=((21, 5, "deep"),)),
+         valves=((21, 5),), stairs=(("cellar", UP, "front"),), people=((19, 3, "any"),)),
     dict(no=11, name="trader's tent", size=(24, 14), seed=111, kinds=("shop", "store"),
          people=((20, 7, "front"),), chests=((7, 0, "deep"),)),
     dict(no=12, name="sun temple", size=(40, 30), seed=112, max_room=(10, 7),
-         kinds=("temple", "hall", "store", "temple", "lab", "store", "temple", "hall"), crates=5,
-         people=((21, 6, "front"),), chests=((3, 0, "deep"),)),
+         kinds=("temple", "hall", "store", "temple", "lab", "store", "temple", "hall"),
+         valves=((3, 0), (21, 0)), people=((21, 6, "front"),)),
     dict(no=13, name="woodcutter's lodge", size=(30, 18), seed=113, kinds=("living", "kitchen", "store", "bedroom"),
          deep_lock=3, people=((22, 0, "front"),), chests=((11, 0, "deep"),)),
     dict(no=14, name="kennel", size=(20, 12), seed=114, kinds=("kennel", "store"),
@@ -1890,7 +2001,7 @@ def build_dungeons():
     return deep, barrow, templates
 
 
-DUNGEON_BLOCKS = {30: (), 31: ()}
+DUNGEON_BLOCKS = {30: (((3, 4),) + SLUICE_BLOCK + (STONE_BLOCK,),), 31: (((2, 0),) + SLUICE_BLOCK + (STONE_BLOCK,),)}
 
 
 def dungeon_person(self, c, text, sprite):
@@ -1951,7 +2062,7 @@ def build_all():
         areas[no] = h.area
     areas[30] = deep.area
     areas[31] = barrow.area
-    arenas = {"arena_world": build_arena("world arena", PATH, ((PATH2, 0.12), (TUFTS, 0.03), (PATH_EDGE, 0.03)), 41),
+    arenas = {"arena_world": build_arena("world arena", PATH, ((PATH2, 0.15), (PATH_EDGE, 0.01)), 41),
               "arena_dungeon": build_arena("dungeon arena", DSTONE, ((DCRACK, 0.12), (DMOSS, 0.06),
                                                                      (RUBBLE_FLOOR, 0.05)), 42)}
     return dict(world=world, houses=houses, dungeons={30: deep, 31: barrow}, templates=templates,
@@ -1973,9 +2084,128 @@ def write_all(out, docs):
     return built
 
 
+ISLAND_NAMES = {"home": "Tidewick isle (home)", "forest": "Tallpine", "swamp": "Bogmoor", "desert": "Sunscar",
+                "snow": "Frostmark", "beacon": "Beacon Rock", "islet": "an islet"}
+
+
+def item_name(k):
+    """The item's name for people to read: blanks for the fillers, without the number
+    some stored names carry at their end."""
+    name = ITEM_NAMES[k - 1].rstrip("@")
+    if name[-1].isdigit() and "@@" in name:
+        name = name[:name.index("@@")]
+    return name.replace("@", " ").strip()
+
+
 def write_quest_notes(built, path):
+    """The intended route and where everything is, from the maps themselves and from the
+    checker's own play-through, so the notes cannot drift from the data."""
+    areas = built["areas"]
+    world = built["world"]
+    problems = []
+    static_checks(built, problems)
+    rules = Rules(areas, problems)
+    rules.play()
+
+    def place(no, x, y):
+        if no == 0:
+            isle = ISLANDS[world.island_of[world.idx(x, y)]][0]
+            return "%s, world tile %d,%d" % (ISLAND_NAMES[isle], x, y)
+        return "area %d (%s), tile %d,%d" % (no, areas[no].name, x, y)
+
+    out = ["# Isles: the quest", "",
+           "Generated by `tools/make_world.py` from the maps; `python3 tools/make_world.py --verify`",
+           "plays the route below by the game's rules and proves every item can be had.", "",
+           "The hero starts on Tidewick square (world tile 111, 112) with nothing. The ship lies at",
+           "the west harbour (29, 102) and needs THE TAVOSHIP ENGINE, which waits at the top of the",
+           "Greyfell deep (area 30); the torch for the dark needs the chest key of the elder, whose",
+           "house needs the smith's door key. With the engine the other islands open up, and their",
+           "keys lead one to another up to the home spell at the top of the star tower.", "",
+           "## The intended route", "",
+           "1. Tidewick, on foot: the smithy west of the square gives the door key (A TUER KEY); the",
+           "   widow's cottage south of the square the dud torch (item 12); the inn north-west of the",
+           "   square the first aid, and its bratwurst lies behind a crate; the village hall north of",
+           "   the square leads upstairs to LADIDADIDA; the farm's dog lies behind a crate.",
+           "2. The door key opens the elder's house north-east of the square: the chest key",
+           "   (A TRUHE KEY).",
+           "3. The chest key opens the hermit's chest by the river pond (the real torch), the chest",
+           "   in the cellar under the widow's cottage and the chest in the old wood west of the river",
+           "   (a heart each).",
+           "4. With the torch, the old barrow in the south-west (area 31): the rusty key lies just",
+           "   inside; rusty gates lead to the earthquake spell and, past a stone block that must be",
+           "   pushed through a gap twice, to the golden key. The rusty key also opens the harbour",
+           "   master's chest (a heart).",
+           "5. The Greyfell deep in the north hills (area 30): the health spell in the west; past a",
+           "   stone block in the east the speed up spell (chest key); through the rusty gate north,",
+           "   the pillar hall, the chasm and the golden gate: the engine.",
+           "6. Aboard at the west harbour. Sunscar (far east, or west across the edge of the map):",
+           "   the trader's PAPP HAI, a heart in the dunes, and in the sun temple the blue key and a",
+           "   heart, each behind a crate.",
+           "7. Tallpine (north-west): the blue key opens the woodcutter's back room: the red key. The",
+           "   kennel holds a heart.",
+           "8. Bogmoor (east): the red key opens the witch's chest: the timestop spell; the chest key",
+           "   opens the fisher's (a heart).",
+           "9. Beacon Rock (north): up the lighthouse to the lamp room: BLABLABLA.",
+           "10. Frostmark (south-east, across the bottom edge): a heart in the trapper's lodge; the",
+           "   red key opens the star tower, the timestop spell its stair door, a heart on the middle",
+           "   floor, and BLABLABLA the sage's chest at the top: the home spell. It is the last item on",
+           "   purpose: the spell brings the hero home but leaves the ship where it lay.", "",
+           "## The checker's route", "",
+           "The order in which `--verify` plays it (greedy, nearest new thing first):", ""]
+    n = 0
+    for ev in rules.route:
+        if ev[0] == "item":
+            _, no, (x, y), reward, key, gained = ev
+            if not gained and reward != HEART:
+                continue
+            n += 1
+            need = " with %s" % item_name(key) if key else ""
+            out.append("%d. %s: open the chest%s: %s (item %d)." % (n, place(no, x, y), need, item_name(reward), reward))
+        elif ev[0] == "open" and ev[3]:
+            _, no, (x, y), key = ev
+            n += 1
+            out.append("%d. %s: unlock with %s." % (n, place(no, x, y), item_name(key)))
+    out += ["", "## Chests", "", "| item | where | key needed |", "|---|---|---|"]
+    rows = []
+    for no, a in sorted(areas.items()):
+        for l in a.locks:
+            if l[4]:
+                rows.append((l[4], place(no, l[0], l[1]), item_name(l[3]) if l[3] else "none"))
+    for r in sorted(rows):
+        out.append("| %d %s | %s | %s |" % (r[0], item_name(r[0]), r[1], r[2]))
+    out += ["", "Dungeon chests close again whenever the dungeon is left; their spells and keys can be",
+            "taken again. No extra heart lies in a dungeon, so the row of hearts stays within the",
+            "24 the screen holds (4 at the start and one per heart chest).", "",
+            "## Locked doors and gates", "", "| where | key |", "|---|---|"]
+    for no, a in sorted(areas.items()):
+        for l in a.locks:
+            if not l[4]:
+                out.append("| %s | %s |" % (place(no, l[0], l[1]), item_name(l[3]) if l[3] else "none"))
+    out += ["", "## Blocks", "",
+            "Every block sits in the only gap of a wall; behind it lies a pocket two tiles deep.",
+            "Push it twice and it rests against the pocket's far wall, from where no push can bring",
+            "it back into anyone's way.", ""]
+    for no, a in sorted(areas.items()):
+        for b in a.blocks:
+            out.append("- %s" % place(no, b[0], b[1]))
+    out += ["", "## People", "", "Sprites: 0 man, 1 woman, 2 old one, 3 child, 4 guard, 5 sailor, 6 mage,",
+            "7 merchant, 8 hound, 9 ghost.", "", "| text | name | sprite | where |", "|---|---|---|---|"]
+    people = []
+    for no, a in sorted(areas.items()):
+        for c in a.characters:
+            people.append((c[3], PEOPLE[c[3]][0], c[2], place(no, c[0], c[1])))
+    for p in sorted(people):
+        out.append("| %d | %s | %d | %s |" % p)
+    out += ["", "## Ways between places", "", "| from | to | arrival |", "|---|---|---|"]
+    for no, a in sorted(areas.items()):
+        for e in a.exits:
+            out.append("| %s | area %d | %d,%d |" % (place(no, e[0], e[1]), e[4], e[2], e[3]))
+    out += ["", "## Moorings", "", "The ship moors on a water tile with a pier tile left or right of it:", ""]
+    for m in sorted(world.moorings):
+        isle = ISLANDS[world.island_of[world.idx(*m)]][0]
+        out.append("- %d,%d (%s)" % (m[0], m[1], ISLAND_NAMES.get(isle, isle)))
     with open(path, "w", newline="\n") as f:
-        f.write("# The quest\n\n(generated)\n")
+        f.write("\n".join(out) + "\n")
 
 
 def main(argv=None):
@@ -2048,6 +2278,7 @@ class Rules:
         self.cache = {}
         self.push_memo = {}
         self.sea_memo = {}
+        self.sailing = True
 
     # -- the map as it stands ---------------------------------------------------------
     def tiles(self, no, opened=None, blocks=None):
@@ -2220,7 +2451,7 @@ class Rules:
     def world_moves(self, cells):
         """The ship: boarded from its tile with the engine, sailed over water, moored
         beside any pier tile to the left or right."""
-        if ENGINE not in self.inv or self.ship not in cells:
+        if not self.sailing or ENGINE not in self.inv or self.ship not in cells:
             return []
         if self.ship in self.sea_memo:
             return self.sea_memo[self.ship]
@@ -2408,6 +2639,119 @@ def static_checks(built, problems):
     built["block_count"] = len(used_blocks)
 
 
+def block_traps(built, problems, limit=60000):
+    """Pushing blocks must never shut anything off for good. For each area with blocks,
+    every layout the player can push them into is visited; from each, every lock, person
+    and exit must still be reachable, perhaps after more pushes or after going out and
+    coming back in. A dungeon is rebuilt at every entry, so there only the way out counts."""
+    areas = built["areas"]
+    for no, a in sorted(areas.items()):
+        if not a.blocks:
+            continue
+        rules = Rules(areas, problems)
+        rules.opened[no] = set(range(len(a.locks)))
+        lasting = no < 30
+        entries = sorted({(e[2], e[3]) for other in areas.values() for e in other.exits if e[4] == no})
+        exits = {(e[0], e[1]) for e in a.exits}
+        if lasting:
+            targets = ([("lock", i) for i in range(len(a.locks))] + [("person", i) for i in range(len(a.characters))]
+                       + [("exit", e) for e in sorted(exits)])
+        else:
+            targets = [("out", None)]
+        states = {}
+        order = []
+        todo = deque()
+        start_layout = tuple((b[0], b[1]) for b in a.blocks)
+
+        def region_of(layout, pos):
+            t = rules.tiles(no, rules.opened[no], list(layout))
+            return t, rules.region(no, t, [pos])
+
+        def key_of(layout, cells):
+            return (layout, min(cells))
+
+        for e in entries:
+            t, (cells, touched) = region_of(start_layout, e)
+            k = key_of(start_layout, cells)
+            if k not in states:
+                states[k] = None
+                todo.append((k, t, cells, touched))
+        edges = {}
+        reach_targets = {}
+        while todo:
+            if len(states) > limit:
+                problems.append("area %d: too many block layouts to check (over %d)" % (no, limit))
+                break
+            k, t, cells, touched = todo.popleft()
+            layout = k[0]
+            got = set()
+            for i, l in enumerate(a.locks):
+                if rules.faced_from(no, t, cells, (l[0], l[1])):
+                    got.add(("lock", i))
+            for i, c in enumerate(a.characters):
+                if rules.faced_from(no, t, cells, (c[0], c[1])):
+                    got.add(("person", i))
+            for e in touched:
+                got.add(("exit", e))
+                got.add(("out", None))
+            reach_targets[k] = got
+            nexts = []
+            for j, b in enumerate(layout):
+                for (p, f) in rules.faced_from(no, t, cells, b):
+                    faced = faced_tiles(p, f)
+                    if [q for q, other in enumerate(layout) if other in faced][0] != j:
+                        continue
+                    dx, dy = FACINGS[f]
+                    to = ((b[0] + dx) % a.w, (b[1] + dy) % a.h)
+                    if t[to[1] * a.w + to[0]] >= FIRST_SOLID:
+                        continue
+                    new = list(layout)
+                    new[j] = to
+                    nexts.append((tuple(new), b))
+            if touched:   # out and back in, through any door into this area
+                nexts += [(layout if lasting else start_layout, e) for e in entries]
+            succ = []
+            for (nl, pos) in nexts:
+                t2, (c2, touched2) = region_of(nl, pos)
+                k2 = key_of(nl, c2)
+                succ.append(k2)
+                if k2 not in states:
+                    states[k2] = None
+                    todo.append((k2, t2, c2, touched2))
+            edges[k] = succ
+        # backwards: from which layouts can each target still be reached
+        back = {}
+        for k, succ in edges.items():
+            for k2 in succ:
+                back.setdefault(k2, []).append(k)
+        for target in targets:
+            good = {k for k, got in reach_targets.items() if target in got}
+            todo2 = deque(good)
+            while todo2:
+                k = todo2.popleft()
+                for k0 in back.get(k, ()):
+                    if k0 not in good:
+                        good.add(k0)
+                        todo2.append(k0)
+            lost = [k for k in reach_targets if k not in good]
+            if lost:
+                layout = lost[0][0]
+                problems.append("area %d: pushing the blocks to %s shuts off %s for good" %
+                                (no, ", ".join("%d,%d" % b for b in layout), describe_target(a, target)))
+        built.setdefault("layouts", {})[no] = len(reach_targets)
+
+
+def describe_target(a, target):
+    kind, i = target
+    if kind == "lock":
+        return "the lock at %d,%d" % a.locks[i][:2]
+    if kind == "person":
+        return "the person at %d,%d" % a.characters[i][:2]
+    if kind == "exit":
+        return "the exit at %d,%d" % i
+    return "every way out"
+
+
 def pieces(a, cells, passable):
     label = {}
     n = 0
@@ -2426,9 +2770,24 @@ def pieces(a, cells, passable):
 def verify(built, quiet=False):
     problems = []
     static_checks(built, problems)
+    block_traps(built, problems)
     rules = Rules(built["areas"], problems)
     rules.play()
     built["route"] = rules.route
+    # the engine and both dungeons on foot from the start, before any sailing
+    walker = Rules(built["areas"], [])
+    walker.sailing = False
+    walker.play()
+    if ENGINE not in walker.inv:
+        problems.append("the engine cannot be reached on foot from the start")
+    for no in (30, 31):
+        if no not in walker.visited:
+            problems.append("area %d cannot be reached on foot from the start" % no)
+    # every key opens something
+    needed = {l[3] for a in built["areas"].values() for l in a.locks}
+    for k in (1, 3, 5, 11, 14, 15):
+        if k not in needed:
+            problems.append("the %s opens nothing" % item_name(k))
     missing = [k for k in range(1, 22) if k not in rules.inv]
     for k in missing:
         holders = ["area %d at %d,%d" % (no, l[0], l[1]) for no, a in built["areas"].items()
@@ -2451,6 +2810,7 @@ def verify(built, quiet=False):
         for p in problems:
             print("problem: " + p)
         print("items owned at the end: %s" % sorted(rules.inv))
+        print("block layouts checked: %s" % ", ".join("area %d: %d" % kv for kv in sorted(built["layouts"].items())))
         print("areas entered: %d of %d; dungeon blocks: %d; overrides: %s" %
               (len(rules.visited), len(built["areas"]), built["block_count"],
                ", ".join("area %d: %d" % (no, built["dungeons"][no].override_count) for no in (30, 31))))
