@@ -2660,33 +2660,35 @@ def attack_frames():
 
 
 def characters():
-    """Ten townsfolk, all facing the visitor, told apart by dress and silhouette."""
+    """The ten people sprites: eight townsfolk facing the visitor, told apart by dress and
+    silhouette, then a hound and a ghost."""
     people = []
 
     def person(rows, hair, cloth, pants, skin=None, extra=None):
         people.append(sprite_from(rows, person_legend(hair, cloth, pants, skin, extra)))
 
-    body = HERO_DOWN[9:]
     H = R['hair']
-    # Fisherman: broad yellow rain hat, blue coat.
+    # Working man: flat cap, short beard, cream shirt under a leather waistcoat; he
+    # stands for the island's shepherds, smiths, woodcutters, trappers and innkeepers.
     person(['................',
             '.....oooooo.....',
-            '....oyyYYyyo....',
-            '..ooyYYyyyyyoo..',
-            '.oyyyyyyyyyyyyo.',
-            '..oooooooooooo..',
+            '....oqqqqQQo....',
+            '...oqQQQQQqzo...',
+            '..oozzzzzzzzoo..',
+            '...ohssssssho...',
             '...osseSsesSo...',
-            '...ossssssSxo...',
-            '....oSssSSxo....'] + body[:],
-           (H[2], H[3], H[4]), (R['blue'][2], R['blue'][4], R['blue'][5]),
-           (R['blue'][1], R['blue'][2]),
-           extra={'y': R['teal'][3], 'Y': R['teal'][5]})
-    # ... and his rod, held out to the side with the line hanging from its tip.
-    for y in range(1, 11):
-        people[-1].set(14, y, WD[4] if y > 1 else WD[6])
-    people[-1].set(15, 1, WD[5])
-    for y in range(2, 8):
-        people[-1].set(15, y, R['bone'][3])
+            '...ohssssssho...',
+            '....ohhSShho....',
+            '...okCwwwWckoo..',
+            '..osoCcwwWckso..',
+            '..oSoCcbbbckSo..',
+            '...ookcwWcko....',
+            '....oPPopPPo....',
+            '....offoFffo....',
+            '.....oo..oo.....'],
+           (H[1], H[2], H[3]), (EA[2], EA[3], EA[4]), (R['dstone'][2], R['dstone'][4]),
+           extra={'q': R['olive'][3], 'Q': R['olive'][5], 'z': R['olive'][1],
+                  'w': R['bone'][5], 'W': R['bone'][3], 'b': WD[1]})
     # Elder: white hair and beard, purple robe, staff.
     person(['..........o.....',
             '.....ooooobo....',
@@ -2763,26 +2765,26 @@ def characters():
             '.....oo..oo..o..'],
            (H[1], H[2], H[3]), (RD[3], RD[4], RD[5]), (GR[3], GR[5]),
            extra={'x': GR[3]})
-    # Farmer: straw hat, green overalls.
+    # Village woman: red headscarf knotted under the chin, blue dress, white apron.
     person(['................',
-            '......oooo......',
-            '.....oyYYyo.....',
-            '..oooyyyyyyooo..',
-            '.oYYyyyyyyyyyyo.',
-            '..oooooooooooo..',
-            '...osseSsesSo...',
-            '...ossssssSxo...',
-            '....oSssSSxo....',
-            '...okwwwwwwkoo..',
-            '..osoCwCCwckso..',
-            '..oSoCCCCCckSo..',
-            '...ookCCCcko....',
-            '....oCCocCCo....',
-            '....offoFffo....',
-            '.....oo..oo.....'],
-           (H[3], H[4], H[5]), (R['green_cloth'][1], R['green_cloth'][2],
-                                R['green_cloth'][3]), (WD[2], WD[3]),
-           extra={'y': R['straw'][4], 'Y': R['straw'][6], 'w': R['bone'][4]})
+            '.....oooooo.....',
+            '....orRRRRro....',
+            '...orRRRRRRro...',
+            '...orRjhhhjro...',
+            '...orsssssSro...',
+            '...orseSsesro...',
+            '...orssssssro...',
+            '....orSssxro....',
+            '...okCCrrCCko...',
+            '..osoCcCccckso..',
+            '..oSoCwwwwckSo..',
+            '...oCcwwwWcko...',
+            '...oCcwwwWccko..',
+            '..oCccwWWWccko..',
+            '...oooffoffooo..'],
+           (H[1], H[2], H[3]), (R['blue'][2], R['blue'][4], R['blue'][5]),
+           (R['blue'][1], R['blue'][2]),
+           extra={'r': RD[3], 'R': RD[5], 'w': R['bone'][5], 'W': R['bone'][3]})
     # Sage: deep blue hood, long grey beard.
     person(['.......oo.......',
             '.....ooCCoo.....',
@@ -2822,44 +2824,62 @@ def characters():
            (H[0], H[1], H[2]), (R['blue'][2], R['blue'][3], R['blue'][4]),
            (R['blue'][1], R['blue'][2]),
            extra={'r': RD[4], 'R': RD[5], 'w': R['bone'][5], 'k': R['blue'][3]})
-    # Smith: bald, dark beard, leather apron, big arms.
-    person(['................',
-            '.....oooooo.....',
-            '....osssssSo....',
-            '...ossSsssSxo...',
-            '...osssssssxo...',
-            '...oxsssssSxo...',
-            '...osseSsesSo...',
-            '...ojjjjjjjjo...',
-            '....ojjjjjjo....',
-            '.ooocccccccooo..',
-            'osSoCBBBBBckSso.',
-            'oSxoCBbbbBckxSo.',
-            '.ooocBbbbBcoooo.',
-            '....oBBoBBBo....',
-            '....offoFffo....',
-            '.....oo..oo.....'],
-           (H[0], H[1], H[2]), (GR[3], GR[4], GR[6]), (WD[2], WD[3]),
-           skin=(SK[3], SK[2], SK[1]))
-    # Hermit: ragged brown cloak, wild grey hair and beard, walking stick.
-    person(['................',
-            '....ooooooo.....',
-            '...oHhHhHhHo....',
-            '..oHhhhhhhhjo...',
-            '..ohHhssshhjo...',
-            '...ohseSsehjo.o.',
-            '...ohsssssSho.bo',
-            '...oHHHHHHHjo.bo',
-            '....oHhHhHjo.obo',
-            '...okCCccckkoSbo',
-            '..okCCcHcccksbo.',
-            '..oCcccccccckbo.',
-            '..okCckcckcckbo.',
-            '...okokkokoko.bo',
-            '....offoFffo..bo',
-            '.....oo..oo....o'],
-           (GR[5], GR[7], GR[9]), (EA[2], EA[3], EA[5]), (EA[1], EA[2]))
+    people.append(hound())
+    people.append(ghost())
     return people
+
+
+def hound():
+    """A friendly dog side on, head up, tongue out, tail raised, red collar."""
+    return sprite_from([
+        '................',
+        '................',
+        '................',
+        '...oooo.........',
+        '..oAAAAoo.......',
+        '.oAAAAdDDo......',
+        '.oAeAAdDDo....o.',
+        'ooAAAAadDo...oAo',
+        'owwAAAaadooooAao',
+        'owwwwaaAAAAAAaao',
+        '.otwwrraaaaaaado',
+        '..otowraaaaaaddo',
+        '....owwaaaaaaddo',
+        '....owaDoooDaaDo',
+        '....oWWDo.oDWWo.',
+        '.....ooo...ooo..'],
+        {'o': R['outline'][0], 'e': R['outline'][1], 'A': R['orange'][5], 'a': R['orange'][3],
+         'd': R['orange'][1], 'D': R['orange'][0], 'w': R['bone'][5], 'W': R['bone'][3],
+         't': R['pink'][2], 'r': RD[4]})
+
+
+def ghost():
+    """The pale miner: helmet and lamp, hollow eyes, a body that thins into wisps.
+    Every other pixel of the wisps is left transparent, so the floor shows through."""
+    img = sprite_from([
+        '................',
+        '.....oooooo.....',
+        '....oHHgGHho....',
+        '...oHHHggHhho...',
+        '..ooHhhhhhhhoo..',
+        '...ossssssSxo...',
+        '...oseesseexo...',
+        '...oseesseexo...',
+        '....osseeSxo....',
+        '..ooCssssSxkoo..',
+        '.osoCCcccccckso.',
+        '.oSoCCcccccckSo.',
+        '..ooCCccccccko..',
+        '...oCcccccccko..',
+        '.....oCccccko...',
+        '.......occko....'],
+        {'o': R['blue'][2], 'e': R['blue'][1], 's': SN[7], 'S': SN[5], 'x': SN[2],
+         'H': R['ice'][5], 'h': R['ice'][3], 'g': R['bone'][5], 'G': R['straw'][7],
+         'C': SN[6], 'c': SN[4], 'k': SN[1]})
+    for y in range(12, 16):
+        for x in range((y + 1) % 2, 16, 2):
+            img.set(x, y, TRANSPARENT)
+    return img
 
 
 def ship_sprite():

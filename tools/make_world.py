@@ -17,6 +17,7 @@ import random
 import shutil
 import sys
 import tempfile
+import textwrap
 from collections import deque
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -99,8 +100,8 @@ class Area:
     def block(self, x, y, tile):
         self.blocks.append((x % self.w, y % self.h, tile))
 
-    def character(self, x, y, sprite, text):
-        self.characters.append((x % self.w, y % self.h, sprite, text))
+    def character(self, x, y, text):
+        self.characters.append((x % self.w, y % self.h, PEOPLE[text][1], text))
 
     def exit_at(self, x, y):
         return any(e[0] == x and e[1] == y for e in self.exits)
@@ -897,9 +898,9 @@ def build_world(chars):
 
     # -- people and outdoor chests -------------------------------------------------------
     piers = {4: (dx_ % WORLD_W, 66), 5: (fx, 36), 6: (bx, 80), 7: (sx, 146), 8: (rx, 45)}
-    for (text, sprite, near) in chars:
+    for (text, near) in chars:
         x, y = w.spot_for_person(near or piers[text])
-        a.character(x, y, sprite, text)
+        a.character(x, y, text)
         w.solid_objects.add((x, y))
     for (x, y, req, reward) in WORLD_CHESTS:
         a.set(x, y, CHEST)
@@ -1038,19 +1039,19 @@ class House:
     """Builds one interior from its description: rooms split from the floor, doors between
     them, a doormat back outside, then furniture that never cuts a room off."""
 
-    def __init__(self, spec):
-        self.spec = spec
-        w, h = spec["size"]
-        self.area = Area(spec["no"], spec["name"], w, h, IWALL)
-        self.rng = random.Random(spec["seed"])
+    def __init__(self, plan):
+        self.plan = plan
+        w, h = plan["size"]
+        self.area = Area(plan["no"], plan["name"], w, h, IWALL)
+        self.rng = random.Random(plan["seed"])
         self.reserved = set()
         self.solid = set()       # furniture and people
         self.rooms = []
         self.links = []          # (key, exit x, exit y, back arrival x, back arrival y)
-        self.split(1, 1, w - 2, h - 2, spec.get("max_room", (11, 7)))
+        self.split(1, 1, w - 2, h - 2, plan.get("max_room", (11, 7)))
         self.paint_rooms()
         self.entrance = None
-        if spec.get("door", True):
+        if plan.get("door", True):
             self.make_entrance()
         else:
             self.front = self.rooms[0]
@@ -1106,7 +1107,7 @@ class House:
                     ok = False
             if ok:
                 options.append((door, r1[0], r2[0]))
-        assert options, "no door on a split of house %d" % self.spec["no"]
+        assert options, "no door on a split of house %d" % self.plan["no"]
         door, i, j = options[self.rng.randrange(len(options))]
         self.rooms[i].doors.append((door[0], door[1], j))
         self.rooms[j].doors.append((door[0], door[1], i))
@@ -1117,7 +1118,7 @@ class House:
 
     def paint_rooms(self):
         a = self.area
-        kinds = list(self.spec["kinds"])
+        kinds = list(self.plan["kinds"])
         for n, r in enumerate(self.rooms):
             r.kind = kinds[n % len(kinds)]
             floor, accent, _, _, _ = ROOM_KINDS[r.kind]
@@ -1147,7 +1148,7 @@ class House:
         a = self.area
         bottom = [r for r in self.rooms if r.y1 == a.h - 2]
         front = min(bottom, key=lambda r: (abs((r.x0 + r.x1) / 2 - a.w / 2), r.x0))
-        want = self.spec.get("door_x")
+        want = self.plan.get("door_x")
         xs = [x for x in range(front.x0 + 1, front.x1) if x != want] if want is None else [want]
         x = xs[len(xs) // 2] if want is None else want
         a.set(x, a.h - 1, DOORMAT)
@@ -1241,9 +1242,9 @@ class House:
             if self.put([(cell, CHEST)], reserve=[front]):
                 self.area.lock(cell[0], cell[1], CHEST_OPEN, required, reward)
                 return cell
-        raise AssertionError("no room for a chest in house %d" % self.spec["no"])
+        raise AssertionError("no room for a chest in house %d" % self.plan["no"])
 
-    def place_person(self, r, text, sprite):
+    def place_person(self, r, text):
         cells = r.cells()
         self.rng.shuffle(cells)
         for (x, y) in cells:
@@ -1255,9 +1256,9 @@ class House:
             if len(free_sides) < 2:
                 continue
             if self.put([((x, y), None)], reserve=free_sides[:1]):
-                self.area.character(x, y, sprite, text)
+                self.area.character(x, y, text)
                 return (x, y)
-        raise AssertionError("no room for a person in house %d" % self.spec["no"])
+        raise AssertionError("no room for a person in house %d" % self.plan["no"])
 
     def place_stairs(self, r, key, tile):
         a = self.area
@@ -1274,7 +1275,7 @@ class House:
             self.reserved |= {(x, 1), (x, 2), (x - 1, 1), (x + 1, 1)}
             self.links.append((key, x, 0, x, 1))
             return (x, 0)
-        raise AssertionError("no wall for stairs in house %d" % self.spec["no"])
+        raise AssertionError("no wall for stairs in house %d" % self.plan["no"])
 
     def place_valve(self, reward, required):
         """A crate in the one gap of a wall across one end of a room, and behind it a pocket
@@ -1282,7 +1283,7 @@ class House:
         far wall, where no push can bring it back: it can never shut anything off."""
         a = self.area
         rooms = [r for i, r in enumerate(self.rooms) if r is not self.front and not getattr(r, "pocket", False)
-                 and not (self.spec.get("deep_lock") and i == self.deep)]
+                 and not (self.plan.get("deep_lock") and i == self.deep)]
         rooms.sort(key=lambda r: (-(r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1), r.x0, r.y0))
         options = []
         for r in rooms:
@@ -1309,7 +1310,7 @@ class House:
                 if gaps:
                     options.append((r, side, lo, hi, at, gaps))
         if not options:
-            raise AssertionError("no room for a crate pocket in house %d" % self.spec["no"])
+            raise AssertionError("no room for a crate pocket in house %d" % self.plan["no"])
         r, side, lo, hi, at, gaps = options[0]
         g = gaps[self.rng.randrange(len(gaps))]
         floor = ROOM_KINDS[r.kind][0]
@@ -1342,27 +1343,27 @@ class House:
         a.lock(chest[0], chest[1], CHEST_OPEN, required, reward)
 
     def place_quest(self):
-        spec = self.spec
+        plan = self.plan
         self.crates = set()
-        if spec.get("deep_lock"):
+        if plan.get("deep_lock"):
             r = self.rooms[self.deep]
             (x, y, _) = r.doors[0]
             self.area.set(x, y, INNER_DOOR_CLOSED)
-            self.area.lock(x, y, INNER_DOOR_OPEN, spec["deep_lock"], 0)
-        for (key, tile, where) in spec.get("stairs", ()):
-            if where == "deep" and spec.get("deep_lock"):
+            self.area.lock(x, y, INNER_DOOR_OPEN, plan["deep_lock"], 0)
+        for (key, tile, where) in plan.get("stairs", ()):
+            if where == "deep" and plan.get("deep_lock"):
                 room = self.rooms[self.deep]
             else:
                 top = [i for i, r in enumerate(self.rooms) if r.y0 == 1]
                 pick = max if where == "deep" else min
                 room = self.rooms[pick(top, key=lambda i: (self.depth[i], -i))]
             self.place_stairs(room, key, tile)
-        for (reward, required) in spec.get("valves", ()):
+        for (reward, required) in plan.get("valves", ()):
             self.place_valve(reward, required)
-        for (reward, required, where) in spec.get("chests", ()):
+        for (reward, required, where) in plan.get("chests", ()):
             self.place_chest(self.room_for(where), reward, required)
-        for (text, sprite, where) in spec.get("people", ()):
-            self.place_person(self.room_for(where), text, sprite)
+        for (text, where) in plan.get("people", ()):
+            self.place_person(self.room_for(where), text)
 
     def furnish(self):
         a = self.area
@@ -1699,112 +1700,115 @@ ITEM_NAMES = (
 MENU = ("@WHAT@IS@YOUR@NAME?", "@WHAT@IS@YOUR@JOB?@", "@CAN@YOU@HELP@ME?@@", "@GOODBYE?@@@@@@@@@@")
 NAME_PREFIXES = ("FRIENDS CALL ME ", "MY NAME IS ", "HELLO< I AM ", "")
 
-# The 35 people: name, what they do, how they help. Sprites: 0 man, 1 woman, 2 old one,
-# 3 child, 4 guard, 5 sailor, 6 mage, 7 merchant, 8 hound, 9 ghost.
+# The frames of sprites/characters.png, in order, as tools/make_art.py draws them.
+SPRITES = ("working man", "elder", "child", "merchant", "guard", "woman", "sage", "sailor", "hound", "ghost")
+MAN, ELDER, CHILD, MERCHANT, GUARD, WOMAN, SAGE, SAILOR, HOUND, GHOST = range(len(SPRITES))
+
+# The 35 people: name, which sprite shows them, what they do, how they help.
 PEOPLE = (
-    ("MAREN THE SWEEPER",
+    ("MAREN THE SWEEPER", WOMAN,
      "I SWEEP THE SQUARE OF TIDEWICK\nAND I KNOW EVERY DOOR IN TOWN;",
      "THE SMITH WEST OF THE SQUARE MAKES\nDOOR KEYS; THE ELDER HOUSE IN THE\nNORTHEAST IS LOCKED TIGHT;"),
-    ("GRUMBOLT THE FISHER",
+    ("GRUMBOLT THE FISHER", SAILOR,
      "I FISH; I MEND NETS; I COMPLAIN;\nTHREE JOBS AND NONE OF THEM PAY;",
      "THAT SHIP WANTS A TAVOSHIP ENGINE;\nSOMEONE CARRIED IT INTO THE GREYFELL\nDEEP IN THE HILLS NORTHEAST OF HERE;"),
-    ("SERGEANT PELL",
+    ("SERGEANT PELL", GUARD,
      "I GUARD THE OLD BARROW; NOBODY GOES\nIN; WELL; NOBODY WITHOUT A LIGHT;",
      "IT IS BLACK AS INK IN THERE; ONLY A\nTORCH THAT BURNS WILL DO; THE HERMIT\nBY THE RIVER POND MAKES THEM;"),
-    ("WILLOT",
+    ("WILLOT", MAN,
      "I KEEP THE SHEEP; THEY KEEP ME;\nMOSTLY THEY KEEP ME AWAKE;",
      "THE RIVER SPLITS OUR ISLE IN TWO;\nCROSS BY THE BRIDGES; WEST LIE THE\nHARBOUR; THE HILLS AND THE BARROW;"),
-    ("SAFFRA OF THE DUNES",
+    ("SAFFRA OF THE DUNES", WOMAN,
      "I WALK THE SANDS OF SUNSCAR AND\nCOUNT THE CACTI; 412 AT LAST COUNT;",
      "THE SUN TEMPLE HIDES A BLUE KEY;\nPUSH ITS CRATES; THE TEMPLE DOES NOT\nMIND; I ASKED; A HEART LIES IN DUNES;"),
-    ("BRANNOCK THE RANGER",
+    ("BRANNOCK THE RANGER", MAN,
      "I WATCH THE PINES OF TALLPINE;\nTHEY HAVE NOT MOVED IN YEARS;",
      "THE WOODCUTTER LOCKED HIS BACK ROOM\nWITH A BLUE LOCK; THE BLUE KEY IS IN\nTHE SUN TEMPLE OF SUNSCAR;"),
-    ("OLD MOSSBY",
+    ("OLD MOSSBY", ELDER,
      "I LIVE IN THE BOG; THE BOG LIVES\nIN MY BOOTS;",
      "THE WITCH OF BOGMOOR HIDES A SPELL\nTHAT STOPS TIME; HER CHEST WANTS THE\nRED KEY FROM TALLPINE;"),
-    ("KETTA FROSTBITE",
+    ("KETTA FROSTBITE", WOMAN,
      "I HUNT SNOW HARES; THEY ARE WHITE;\nTHE SNOW IS WHITE; IT IS HARD WORK;",
      "THE STAR TOWER OPENS TO THE RED KEY;\nINSIDE YOU NEED THE BOG WITCH SPELL\nAND THE WORD OF THE LIGHTHOUSE;"),
-    ("PIM",
+    ("PIM", CHILD,
      "I COMB THE BEACH; IT IS VERY\nTANGLED TODAY;",
      "THE KEEPER IN THE LIGHTHOUSE HAS A\nWORD NOBODY UNDERSTANDS; THE STAR\nTOWER IN THE FAR SOUTH WANTS IT;"),
-    ("MAYOR HOBBLEDON",
+    ("MAYOR HOBBLEDON", ELDER,
      "I AM THE MAYOR OF TIDEWICK; I SIGN\nTHINGS; SOMETIMES I READ THEM FIRST;",
      "OUR SHIP LIES AT THE WEST HARBOUR\nWITHOUT ITS ENGINE; BRING IT BACK AND\nTHE WHOLE SEA IS YOURS;"),
-    ("DOTTIE QUILL",
+    ("DOTTIE QUILL", WOMAN,
      "I KEEP THE BOOKS OF THE HALL AND\nTHE SONGS NOBODY SINGS ANY MORE;",
      "TAKE THE SONG FROM THE CHEST; IT\nONLY GOES LADIDADIDA; BUT IT GOES\nLADIDADIDA BEAUTIFULLY;"),
-    ("BARNABY STOUT",
+    ("BARNABY STOUT", MAN,
      "I RUN THE SALTY GULL INN; BEDS ARE\nSOFT; THE ALE IS SOFTER;",
      "GUESTS LEAVE THINGS IN MY CHESTS;\nTAKE THE FIRST AID; YOU LOOK LIKE\nYOU WILL NEED IT;"),
-    ("NELL THE COOK",
+    ("NELL THE COOK", WOMAN,
      "I COOK; YOU EAT; THAT IS THE DEAL;",
      "MY BRATWURST IS IN A CORNER BEHIND\nA CRATE; PUSH IT TWICE; DO NOT\nPUSH ME;"),
-    ("ELDER AMBROSE",
+    ("ELDER AMBROSE", ELDER,
      "I AM THE ELDER; I WAS HERE BEFORE\nTHE HILLS; WELL; NEARLY;",
      "MY CHEST KEY OPENS THE LOCKED CHESTS\nOF OUR ISLE; THE HERMIT KEEPS HIS\nGOOD TORCH IN ONE OF THEM;"),
-    ("HAMMOND THE SMITH",
+    ("HAMMOND THE SMITH", MAN,
      "I FORGE KEYS; NAILS; HORSESHOES;\nAND A GREAT DEAL OF NOISE;",
      "TAKE THE DOOR KEY FROM MY BACK ROOM;\nIT OPENS THE ELDER HOUSE NORTHEAST\nOF THE SQUARE;"),
-    ("FARMER TUCK",
+    ("FARMER TUCK", MAN,
      "I GROW TURNIPS; THE TURNIPS GROW\nME; WE HAVE AN UNDERSTANDING;",
      "MY OLD DOG SLEEPS IN THE BACK; TAKE\nHER ALONG; SHE LIKES A WALK; SHE\nWILL NOT DO MUCH ELSE;"),
-    ("ODO THE HERMIT",
+    ("ODO THE HERMIT", SAGE,
      "I MAKE TORCHES; I SIT; I THINK;\nMOSTLY I SIT;",
      "MY TORCH LIES IN A LOCKED CHEST; THE\nELDER HAS THE CHEST KEY; THE BARROW\nIN THE SOUTHWEST HIDES A RUSTY KEY;"),
-    ("CAPTAIN BRINELOW",
+    ("CAPTAIN BRINELOW", SAILOR,
      "I MASTER THE HARBOUR; MY OLD CHEST\nRUSTED SHUT YEARS AGO;",
      "WITH THE ENGINE STAND ON THE SHIP\nAND PRESS SPACE; TO GO ASHORE FACE A\nPIER LEFT OR RIGHT AND PRESS SPACE;"),
-    ("WIDOW PERRIN",
+    ("WIDOW PERRIN", WOMAN,
      "I KNIT; I BAKE; I KNOW WHAT\nEVERYONE DID LAST SUMMER;",
      "TAKE MY OLD TORCH IF YOU LIKE; IT\nNEVER LIT ONCE; THE CELLAR BELOW HAS\nA CHEST THE ELDER KEY OPENS;"),
-    ("SNIP THE RATCATCHER",
+    ("SNIP THE RATCATCHER", CHILD,
      "I CATCH RATS; THE RATS ARE WINNING;\nDO NOT TELL THEM;",
      "PUSH THE CRATE DOWN HERE AND YOU\nWILL FIND A LOCKED CHEST; THE CHEST\nKEY OF THE ELDER FITS IT;"),
-    ("ZAHIR THE TRADER",
+    ("ZAHIR THE TRADER", MERCHANT,
      "I SELL SAND TO PEOPLE WHO HAVE NO\nSAND; BUSINESS IS SLOW;",
      "A PAPP HAI FOR YOU; FREE; NOBODY\nELSE WANTS IT; THE SUN TEMPLE IS\nJUST NORTHEAST OF MY TENT;"),
-    ("SISTER SOLENNE",
+    ("SISTER SOLENNE", WOMAN,
      "I KEEP THE SUN TEMPLE; I SWEEP THE\nSAND OUT; THE SAND COMES BACK IN;",
      "THE BLUE KEY LIES BEHIND A CRATE;\nPUSH IT TWICE; IT WILL NOT COME\nBACK; A HEART HIDES BEHIND ANOTHER;"),
-    ("GORM THE WOODCUTTER",
+    ("GORM THE WOODCUTTER", MAN,
      "I CUT WOOD; THE WOOD CUTS BACK\nSOMETIMES; LOOK AT MY THUMB;",
      "THE RED KEY IS IN MY BACK ROOM; THE\nBLUE KEY OPENS IT; RED OPENS THE\nSTAR TOWER AND THE BOG WITCH CHEST;"),
-    ("BISCUIT THE HOUND",
+    ("BISCUIT THE HOUND", HOUND,
      "WOOF; WOOF WOOF; WOOF;",
      "WOOF< THE CHEST IN THE BACK; WOOF;\nA HEART FOR YOU; WOOF;"),
-    ("MOTHER NETTLEWICK",
+    ("MOTHER NETTLEWICK", WOMAN,
      "I BREW; I STIR; I CACKLE ON\nTUESDAYS; TODAY IS NOT TUESDAY;",
      "MY TIMESTOP SPELL IS IN THE CHEST;\nONLY THE RED KEY OPENS IT; THE STAR\nTOWER DOOR ASKS FOR THAT SPELL;"),
-    ("MARGIT",
+    ("MARGIT", WOMAN,
      "I SMOKE FISH; MY HUSBAND SMOKES A\nPIPE; THE HUT SMOKES ALL BY ITSELF;",
      "THE LOCKED CHEST IN THE BACK WANTS\nA CHEST KEY; THE ELDER OF TIDEWICK\nHAS ONE; A HEART IS INSIDE;"),
-    ("WARDEN THORNE",
+    ("WARDEN THORNE", GUARD,
      "I GUARD THE STAR TOWER; THE STARS\nHAVE NEVER TRIED TO GET IN;",
      "THE STAIR DOOR OPENS FOR THE SPELL\nTHAT STOPS TIME; THE BOG WITCH HAS\nIT; THE TOP WANTS THE LIGHTHOUSE WORD;"),
-    ("PROFESSOR ORRERY",
+    ("PROFESSOR ORRERY", SAGE,
      "I WATCH THE STARS; LAST NIGHT ONE\nWINKED; I THINK IT WAS A MOTH;",
      "THE SAGE UPSTAIRS KEEPS THE HOME\nSPELL; SHE WANTS THE WORD THAT THE\nLIGHTHOUSE KEEPER SAYS;"),
-    ("ILVARA THE SAGE",
+    ("ILVARA THE SAGE", WOMAN,
      "I KNOW THINGS; MOST OF THEM ARE\nTRUE; SOME OF THEM ARE USEFUL;",
      "SAY BLABLABLA AND MY CHEST OPENS;\nTHE HOME SPELL INSIDE TAKES YOU\nBACK TO TIDEWICK SQUARE; FOR GOOD;"),
-    ("OSKAR THE TRAPPER",
+    ("OSKAR THE TRAPPER", MAN,
      "I TRAP FURS; I TRAP FISH; ONCE I\nTRAPPED MYSELF; LONG STORY;",
      "A HEART SITS IN MY BACK ROOM; TAKE\nIT; IT IS COLD UP HERE AND A SPARE\nHEART KEEPS YOU WARM;"),
-    ("KEEPER LUMM",
+    ("KEEPER LUMM", SAILOR,
      "I KEEP THE LIGHT; THE LIGHT KEEPS\nTHE SHIPS; THE SHIPS KEEP AWAY;",
      "UP THE STAIRS IS THE LAMP ROOM; MY\nBOY KEEPS THE BLABLABLA THERE; DO\nNOT ASK; HE WILL TELL YOU;"),
-    ("LITTLE FENN",
+    ("LITTLE FENN", CHILD,
      "I POLISH THE LAMP; IT IS THE\nSHINIEST THING ON THE SEA;",
      "THE BLABLABLA IS IN THE CHEST;\nBLABLABLABLABLABLA; THAT IS ALL IT\nSAYS; THE SAGE LIKES IT;"),
-    ("EXPLORER QUIMBY",
+    ("EXPLORER QUIMBY", MAN,
      "I EXPLORE; AT THE MOMENT I EXPLORE\nBEING LOST;",
      "THE GOLDEN KEY LIES IN THE VAULT\nPAST THE STONE BLOCK; IT OPENS THE\nGOLDEN GATE OF THE GREYFELL DEEP;"),
-    ("THE PALE MINER",
+    ("THE PALE MINER", GHOST,
      "I DUG HERE; I DIG HERE STILL;\nNOBODY PAYS A GHOST;",
      "THE ENGINE SITS IN THE VAULT AT THE\nTOP; PAST THE CHASM AND THE GOLDEN\nGATE; THE HEALTH SPELL LIES WEST;"),
-    ("TILLY",
+    ("TILLY", CHILD,
      "I AM SEVEN; THAT IS MY JOB;",
      "THE WIDOW SOUTH OF THE SQUARE HAS A\nTORCH; MAMA SAYS IT IS A FAKE;\nPRESS I TO LOOK IN YOUR BAG<"),
 )
@@ -1814,7 +1818,7 @@ TEXT_CHARS = set("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789:;<= \n")
 def check_texts():
     assert len(PEOPLE) == 35
     assert len(ITEM_NAMES) == 21 and all(len(n) == 19 for n in ITEM_NAMES)
-    for n, (name, job, help_) in enumerate(PEOPLE):
+    for n, (name, _, job, help_) in enumerate(PEOPLE):
         assert len(name) <= 22 and set(name) <= TEXT_CHARS and "\n" not in name, (n, name)
         for t in (job, help_):
             lines = t.split("\n")
@@ -1834,7 +1838,7 @@ def write_texts(path):
     out.append("item_names = [\n" + "".join("  %s,\n" % toml_string(n) for n in ITEM_NAMES) + "]")
     out.append("menu = [" + ", ".join(toml_string(m) for m in MENU) + "]")
     out.append("name_prefixes = [" + ", ".join(toml_string(p) for p in NAME_PREFIXES) + "]")
-    for n, (name, job, help_) in enumerate(PEOPLE):
+    for n, (name, _, job, help_) in enumerate(PEOPLE):
         out.append("")
         out.append("[[characters]]   # %d" % n)
         out.append("name = %s" % toml_string(name))
@@ -1914,61 +1918,61 @@ def build_arena(name, floor, variants, seed):
 # The houses and what they hold
 # ---------------------------------------------------------------------------------------
 UP, DOWN = STAIRS_UP, STAIRS_DOWN
-HOUSE_SPECS = (
+HOUSE_PLANS = (
     dict(no=1, name="village hall", size=(30, 16), seed=101, kinds=("hall", "library", "living", "store"),
-         people=((9, 2, "front"),), stairs=(("hall", UP, "deep"),)),
+         people=((9, "front"),), stairs=(("hall", UP, "deep"),)),
     dict(no=2, name="hall upstairs", size=(24, 14), seed=102, door=False, kinds=("library", "bedroom", "hall"),
-         stairs=(("hall", DOWN, "front"),), chests=((8, 0, "deep"),), people=((10, 1, "any"),)),
+         stairs=(("hall", DOWN, "front"),), chests=((8, 0, "deep"),), people=((10, "any"),)),
     dict(no=3, name="the salty gull inn", size=(32, 20), seed=103,
          kinds=("hall", "kitchen", "bedroom", "bedroom", "store", "living"), valves=((6, 0),),
-         people=((11, 0, "front"), (12, 1, "any")), chests=((17, 0, "any"),)),
+         people=((11, "front"), (12, "any")), chests=((17, 0, "any"),)),
     dict(no=4, name="elder's house", size=(24, 16), seed=104, kinds=("living", "library", "bedroom"),
-         people=((13, 2, "front"),), chests=((5, 0, "deep"),)),
+         people=((13, "front"),), chests=((5, 0, "deep"),)),
     dict(no=5, name="smithy", size=(22, 14), seed=105, kinds=("forge", "store"),
-         people=((14, 0, "front"),), chests=((1, 0, "deep"),)),
+         people=((14, "front"),), chests=((1, 0, "deep"),)),
     dict(no=6, name="farm", size=(26, 16), seed=106, kinds=("kitchen", "living", "kennel", "store"),
-         valves=((4, 0),), people=((15, 0, "front"),)),
+         valves=((4, 0),), people=((15, "front"),)),
     dict(no=7, name="hermit's hut", size=(20, 12), seed=107, kinds=("lab", "store"),
-         people=((16, 2, "front"),), chests=((2, 5, "deep"),)),
+         people=((16, "front"),), chests=((2, 5, "deep"),)),
     dict(no=8, name="harbour master's house", size=(22, 14), seed=108, kinds=("living", "store", "bedroom"),
-         people=((17, 5, "front"),), chests=((21, 15, "deep"),)),
+         people=((17, "front"),), chests=((21, 15, "deep"),)),
     dict(no=9, name="widow's cottage", size=(20, 12), seed=109, kinds=("living", "bedroom"),
-         people=((18, 1, "front"),), chests=((12, 0, "front"),), stairs=(("cellar", DOWN, "deep"),)),
+         people=((18, "front"),), chests=((12, 0, "front"),), stairs=(("cellar", DOWN, "deep"),)),
     dict(no=10, name="cottage cellar", size=(28, 18), seed=110, door=False, kinds=("cellar", "store", "cellar"),
-         valves=((21, 5),), stairs=(("cellar", UP, "front"),), people=((19, 3, "any"),)),
+         valves=((21, 5),), stairs=(("cellar", UP, "front"),), people=((19, "any"),)),
     dict(no=11, name="trader's tent", size=(24, 14), seed=111, kinds=("shop", "store"),
-         people=((20, 7, "front"),), chests=((7, 0, "deep"),)),
+         people=((20, "front"),), chests=((7, 0, "deep"),)),
     dict(no=12, name="sun temple", size=(40, 30), seed=112, max_room=(10, 7),
          kinds=("temple", "hall", "store", "temple", "lab", "store", "temple", "hall"),
-         valves=((3, 0), (21, 0)), people=((21, 6, "front"),)),
+         valves=((3, 0), (21, 0)), people=((21, "front"),)),
     dict(no=13, name="woodcutter's lodge", size=(30, 18), seed=113, kinds=("living", "kitchen", "store", "bedroom"),
-         deep_lock=3, people=((22, 0, "front"),), chests=((11, 0, "deep"),)),
+         deep_lock=3, people=((22, "front"),), chests=((11, 0, "deep"),)),
     dict(no=14, name="kennel", size=(20, 12), seed=114, kinds=("kennel", "store"),
-         people=((23, 8, "front"),), chests=((21, 0, "deep"),)),
+         people=((23, "front"),), chests=((21, 0, "deep"),)),
     dict(no=15, name="witch's hut", size=(22, 16), seed=115, kinds=("lab", "store", "bedroom"),
-         people=((24, 6, "front"),), chests=((19, 11, "deep"),)),
+         people=((24, "front"),), chests=((19, 11, "deep"),)),
     dict(no=16, name="fisher's hut", size=(20, 12), seed=116, kinds=("living", "store"),
-         people=((25, 1, "front"),), chests=((21, 5, "deep"),)),
+         people=((25, "front"),), chests=((21, 5, "deep"),)),
     dict(no=17, name="star tower, ground floor", size=(20, 14), seed=117, kinds=("hall", "store"),
-         deep_lock=19, people=((26, 4, "front"),), stairs=(("tower1", UP, "deep"),)),
+         deep_lock=19, people=((26, "front"),), stairs=(("tower1", UP, "deep"),)),
     dict(no=18, name="star tower, middle floor", size=(20, 14), seed=118, door=False, kinds=("lab", "library"),
-         stairs=(("tower1", DOWN, "front"), ("tower2", UP, "deep")), people=((27, 6, "any"),),
+         stairs=(("tower1", DOWN, "front"), ("tower2", UP, "deep")), people=((27, "any"),),
          chests=((21, 0, "any"),)),
     dict(no=19, name="star tower, top floor", size=(20, 12), seed=119, door=False, kinds=("temple",),
-         max_room=(18, 10), stairs=(("tower2", DOWN, "front"),), people=((28, 2, "front"),),
+         max_room=(18, 10), stairs=(("tower2", DOWN, "front"),), people=((28, "front"),),
          chests=((18, 9, "front"),)),
     dict(no=20, name="trapper's lodge", size=(26, 16), seed=120, kinds=("living", "kitchen", "bedroom"),
-         people=((29, 0, "front"),), chests=((21, 0, "deep"),)),
+         people=((29, "front"),), chests=((21, 0, "deep"),)),
     dict(no=21, name="lighthouse", size=(20, 12), seed=121, kinds=("living", "store"),
-         people=((30, 5, "front"),), stairs=(("light", UP, "deep"),)),
+         people=((30, "front"),), stairs=(("light", UP, "deep"),)),
     dict(no=22, name="lamp room", size=(20, 12), seed=122, door=False, kinds=("lamp",), max_room=(18, 10),
-         stairs=(("light", DOWN, "front"),), people=((31, 3, "front"),), chests=((9, 0, "front"),)),
+         stairs=(("light", DOWN, "front"),), people=((31, "front"),), chests=((9, 0, "front"),)),
 )
 
-# People outside: text, sprite, where to look for a spot (a free tile beside a road)
+# People outside: text, where to look for a spot (a free tile beside a road; None: by the pier)
 WORLD_PEOPLE = (
-    (0, 1, (113, 110)), (34, 3, (105, 113)), (1, 5, (34, 101)), (2, 4, (47, 117)), (3, 0, (91, 110)),
-    (4, 7, None), (5, 0, None), (6, 2, None), (7, 0, None), (8, 3, None),
+    (0, (113, 110)), (34, (105, 113)), (1, (34, 101)), (2, (47, 117)), (3, (91, 110)),
+    (4, None), (5, None), (6, None), (7, None), (8, None),
 )
 WORLD_CHESTS = ((47, 98, 5, 21),     # in the old wood west of the river
                 (228, 72, 0, 21))    # among the dunes of Sunscar
@@ -1978,7 +1982,7 @@ DUNGEON_CHESTS = {
     31: (((0, 3), (15, 0)), ((0, 0), (16, 0)), ((3, 0), (14, 0))),
     30: (((0, 2), (10, 0)), ((4, 2), (13, 5)), ((2, 0), (20, 0))),
 }
-DUNGEON_PEOPLE = {31: (((1, 1), 32, 0),), 30: (((2, 2), 33, 9),)}
+DUNGEON_PEOPLE = {31: (((1, 1), 32),), 30: (((2, 2), 33),)}
 
 
 # ---------------------------------------------------------------------------------------
@@ -1992,8 +1996,8 @@ def build_dungeons():
         no = d.area.number
         for (c, (reward, key)) in DUNGEON_CHESTS[no]:
             d.chest(c, reward, key)
-        for (c, text, sprite) in DUNGEON_PEOPLE[no]:
-            d.person(c, text, sprite)
+        for (c, text) in DUNGEON_PEOPLE[no]:
+            d.person(c, text)
         for (c, x, y, tile) in DUNGEON_BLOCKS[no]:
             gx, gy = d.cell(c, x, y)
             assert walkable(d.area.get(gx, gy)), (no, c, x, y)
@@ -2004,7 +2008,7 @@ def build_dungeons():
 DUNGEON_BLOCKS = {30: (((3, 4),) + SLUICE_BLOCK + (STONE_BLOCK,),), 31: (((2, 0),) + SLUICE_BLOCK + (STONE_BLOCK,),)}
 
 
-def dungeon_person(self, c, text, sprite):
+def dungeon_person(self, c, text):
     a = self.area
     bx, by = c
     best = None
@@ -2019,7 +2023,7 @@ def dungeon_person(self, c, text, sprite):
             if best is None or d < best[0]:
                 best = (d, gx, gy)
     assert best, "no place for a person in block %s" % (c,)
-    a.character(best[1], best[2], sprite, text)
+    a.character(best[1], best[2], text)
 
 
 Dungeon.person = dungeon_person
@@ -2027,7 +2031,7 @@ Dungeon.person = dungeon_person
 
 def build_all():
     world = build_world(WORLD_PEOPLE)
-    houses = {spec["no"]: House(spec) for spec in HOUSE_SPECS}
+    houses = {plan["no"]: House(plan) for plan in HOUSE_PLANS}
     deep, barrow, templates = build_dungeons()
     wa = world.area
     # front doors: the door tile in the world leads inside, the doormat back out below the door
@@ -2188,8 +2192,11 @@ def write_quest_notes(built, path):
     for no, a in sorted(areas.items()):
         for b in a.blocks:
             out.append("- %s" % place(no, b[0], b[1]))
-    out += ["", "## People", "", "Sprites: 0 man, 1 woman, 2 old one, 3 child, 4 guard, 5 sailor, 6 mage,",
-            "7 merchant, 8 hound, 9 ghost.", "", "| text | name | sprite | where |", "|---|---|---|---|"]
+    # A frame's number and name stay on one line.
+    legend = "Sprites, the frames of `data/sprites/characters.png`: %s." % ", ".join(
+        "%d\u00a0%s" % (n, look.replace(" ", "\u00a0")) for n, look in enumerate(SPRITES))
+    out += ["", "## People", ""] + [l.replace("\u00a0", " ") for l in textwrap.wrap(legend, 90)] + [
+        "", "| text | name | sprite | where |", "|---|---|---|---|"]
     people = []
     for no, a in sorted(areas.items()):
         for c in a.characters:
