@@ -6,13 +6,21 @@
 //
 // A route has one step a line ("#" starts a comment):
 //   name TEXT          type the name at the prompt and press Enter
-//   walk X Y           walk (or sail) to tile (X, Y) of the current area, by the shortest way
+//   walk X Y           walk (or sail) to tile (X, Y) of the current area, by the shortest way;
+//                      a walk onto an exit ends in the area the exit leads to
 //   face up|down|left|right   turn without moving
 //   act                press Space (push, open, talk, board or leave the ship)
-//   space              tap Space (close a message, confirm a menu line)
+//   space              tap Space to close the message (or answer) shown; stops if none is
 //   menu N             in a conversation: move the highlight to line N and confirm it
+//   bye                in a conversation: choose "goodbye", and on the world map without
+//                      the engine also close the message that follows; stops unless the
+//                      box has gone
+//   sail X Y           on the world map: walk to the ship and board it unless aboard, then
+//                      sail to water tile (X, Y)
+//   moor left|right    aboard: turn to the pier on that side and moor; stops unless moored
 //   item K             open the inventory, highlight item K and use it
-//   key NAME           tap a key (I, S, L, P, K, Z, N, Esc, Enter, Up, Down, Left, Right)
+//   key NAME           tap a key (I, S, L, P, K, Z, N, Esc, Enter, Space, Up, Down, Left,
+//                      Right)
 //   wait N             let N frames pass
 //   expect FIELD VALUE stop with an error unless the state holds it (area, x, y, item K,
 //                      onShip, health, maxHealth)
@@ -102,9 +110,12 @@ class Bot : public Host {
       if (!stepStarted_) {
         stepStarted_ = true;
         stepStart_ = frame;
+        stepArea_ = game->s.currentArea;
+        phase_ = 0;
         script.push_back("# " + describe(steps_[next_]));
       }
       if (!runStep(pc, steps_[next_])) {
+        flushDue(pc);  // a stage of the step may have queued a key for now
         if (frame - stepStart_ > budget(steps_[next_])) {
           throw BotError("route line " + std::to_string(steps_[next_].line) + ": '" + describe(steps_[next_]) +
                          "' did not finish in time" + where());
@@ -130,7 +141,7 @@ class Bot : public Host {
     if (!s.text.empty()) out += " " + s.text;
     return out;
   }
-  static uint64_t budget(const Step& s) { return s.verb == "walk" ? 20000 : 4000; }
+  static uint64_t budget(const Step& s) { return s.verb == "walk" || s.verb == "sail" ? 20000 : 4000; }
 
   std::string where() const {
     const TilePos p = playerTile(*game);
@@ -179,6 +190,7 @@ class Bot : public Host {
       waitUntil_ = frame_ + std::stoull(s.args.at(0));
       return true;
     }
+    if (s.verb == "space" && !messageBoxShown()) fail(s, "no message or answer to close");
     if (s.verb == "key" || s.verb == "space") {
       const Key* k = findKey(s.verb == "space" ? "Space" : s.args.at(0));
       if (!k) throw BotError("route line " + std::to_string(s.line) + ": unknown key");
@@ -193,27 +205,16 @@ class Bot : public Host {
       return true;
     }
     if (s.verb == "face") {
-      static const std::map<std::string, std::string> arrows = {{"up", "Up"}, {"down", "Down"}, {"left", "Left"}, {"right", "Right"}};
-      const Key* k = findKey(arrows.at(s.args.at(0)));
-      // Pressed and released within one retrace: the facing turns, the hero stays.
-      queued_.push_back({frame_, {k, true}});
-      queued_.push_back({frame_, {k, false}});
-      waitUntil_ = frame_ + 2;
+      turn(s, s.args.at(0));
       return true;
     }
     if (s.verb == "menu") {
-      const int line = std::stoi(s.args.at(0));
-      const int now = st.menuLine;
-      const Key* k = findKey(line > now ? "Down" : "Up");
-      uint64_t d = 0;
-      for (int i = 0; i < std::abs(line - now); ++i, d += 3) {
-        queued_.push_back({frame_ + d, {k, true}});
-        queued_.push_back({frame_ + d + 1, {k, false}});
-      }
-      tapLater(findKey("Space"), d + 1);
-      waitUntil_ = frame_ + d + 10;
+      chooseLine(s, std::stoi(s.args.at(0)));
       return true;
     }
+    if (s.verb == "bye") return bye(s);
+    if (s.verb == "sail") return sail(pc, s);
+    if (s.verb == "moor") return moor(s);
     if (s.verb == "item") {
       const int item = std::stoi(s.args.at(0));
       if (!game->owns(static_cast<uint8_t>(item))) throw BotError("route line " + std::to_string(s.line) + ": item not owned");
@@ -230,8 +231,114 @@ class Bot : public Host {
       return true;
     }
     if (s.verb == "expect") return expect(s);
-    if (s.verb == "walk") return walk(pc, s);
+    if (s.verb == "walk") {
+      return walkTo(pc, s, static_cast<uint16_t>(std::stoi(s.args.at(0))), static_cast<uint16_t>(std::stoi(s.args.at(1))));
+    }
     throw BotError("route line " + std::to_string(s.line) + ": unknown step '" + s.verb + "'");
+  }
+
+  [[noreturn]] void fail(const Step& s, const std::string& why) const {
+    throw BotError("route line " + std::to_string(s.line) + ": '" + describe(s) + "': " + why + where());
+  }
+
+  // The frame about to be shown has the message box of messages, answers, questions and
+  // the inventory: its white outline all round.
+  bool messageBoxShown() const {
+    const Frame& f = game->backBuffer;
+    const auto white = [&](int x, int y) { return f[static_cast<size_t>(y) * 320 + static_cast<size_t>(x)] == 255; };
+    for (int x = 4; x <= 317; ++x) {
+      if (!white(x, 134) || !white(x, 183)) return false;
+    }
+    for (int y = 135; y <= 182; ++y) {
+      if (!white(4, y) || !white(317, y)) return false;
+    }
+    return true;
+  }
+
+  void turn(const Step& s, const std::string& direction) {
+    static const std::map<std::string, std::string> arrows = {{"up", "Up"}, {"down", "Down"}, {"left", "Left"}, {"right", "Right"}};
+    const auto arrow = arrows.find(direction);
+    if (arrow == arrows.end()) fail(s, "no such direction");
+    const Key* k = findKey(arrow->second);
+    // Pressed and released within one retrace: the facing turns, the hero stays.
+    queued_.push_back({frame_, {k, true}});
+    queued_.push_back({frame_, {k, false}});
+    waitUntil_ = frame_ + 2;
+  }
+
+  // Moves the conversation's highlight to `line` and confirms it.
+  void chooseLine(const Step& s, int line) {
+    const GameState& st = game->s;
+    if (line < 0 || line > 3) fail(s, "the questions are lines 0 to 3");
+    if (st.menuShown != 1 || !messageBoxShown()) fail(s, "no conversation's questions are shown");
+    const int now = st.menuLine;
+    const Key* k = findKey(line > now ? "Down" : "Up");
+    uint64_t d = 0;
+    for (int i = 0; i < std::abs(line - now); ++i, d += 3) {
+      queued_.push_back({frame_ + d, {k, true}});
+      queued_.push_back({frame_ + d + 1, {k, false}});
+    }
+    tapLater(findKey("Space"), d + 1);
+    waitUntil_ = frame_ + d + 10;
+  }
+
+  bool bye(const Step& s) {
+    switch (phase_++) {
+      case 0:
+        chooseLine(s, 3);
+        return false;
+      case 1:
+        // On the world map without the engine, the Space that opened the conversation
+        // goes on to the ship, which asks for its engine once the conversation is over.
+        if (game->s.currentArea == 0 && !game->owns(EngineItem) && messageBoxShown()) {
+          tapLater(findKey("Space"), 0);
+          waitUntil_ = frame_ + 6;
+        }
+        return false;
+      default:
+        if (messageBoxShown()) fail(s, "the conversation did not end");
+        return true;
+    }
+  }
+
+  bool sail(Pc& pc, const Step& s) {
+    const GameState& st = game->s;
+    if (st.currentArea != 0) fail(s, "the ship is on the world map");
+    if (phase_ == 0) {
+      if (st.onShip == 1) {
+        phase_ = 2;
+      } else {
+        if (!walkTo(pc, s, st.shipX, st.shipY)) return false;
+        phase_ = 1;
+      }
+    }
+    if (phase_ == 1) {
+      if (st.fadeActive == 1) return false;
+      tapLater(findKey("Space"), 0);
+      waitUntil_ = frame_ + 8;
+      phase_ = 2;
+      return false;
+    }
+    if (st.onShip != 1) fail(s, game->owns(EngineItem) ? "could not board the ship" : "the ship has no engine");
+    return walkTo(pc, s, static_cast<uint16_t>(std::stoi(s.args.at(0))), static_cast<uint16_t>(std::stoi(s.args.at(1))));
+  }
+
+  bool moor(const Step& s) {
+    const GameState& st = game->s;
+    switch (phase_++) {
+      case 0:
+        if (st.onShip != 1) fail(s, "not aboard the ship");
+        if (s.args.at(0) != "left" && s.args.at(0) != "right") fail(s, "the pier is on the left or the right");
+        turn(s, s.args.at(0));
+        return false;
+      case 1:
+        tapLater(findKey("Space"), 0);
+        waitUntil_ = frame_ + 8;
+        return false;
+      default:
+        if (st.onShip != 0) fail(s, "no pier on that side");
+        return true;
+    }
   }
 
   bool expect(const Step& s) {
@@ -295,14 +402,18 @@ class Bot : public Host {
     return TilePos{static_cast<uint16_t>(c % w), static_cast<uint16_t>(c / w)};
   }
 
-  bool walk(Pc& pc, const Step& s) {
+  bool walkTo(Pc& pc, const Step& s, uint16_t tx, uint16_t ty) {
     const GameState& st = game->s;
-    const uint16_t tx = static_cast<uint16_t>(std::stoi(s.args.at(0)));
-    const uint16_t ty = static_cast<uint16_t>(std::stoi(s.args.at(1)));
     if (st.fadeActive == 1) {
       releaseArrows(pc);
       return false;
     }
+    // The target was an exit: the walk ends in the area it led to.
+    if (st.currentArea != stepArea_) {
+      releaseArrows(pc);
+      return true;
+    }
+    if (tx >= st.mapWidth || ty >= st.mapHeight) fail(s, "the tile lies outside the map");
     const TilePos p = playerTile(*game);
     const bool aligned = st.fineX == 0 && st.fineY == 0;
     if (aligned && p.x == tx && p.y == ty) {
@@ -311,7 +422,7 @@ class Bot : public Host {
     }
     if (!aligned) return false;  // the held arrow carries the hero onto the next tile
     const auto next = nextTile(p, tx, ty);
-    if (!next) throw BotError("route line " + std::to_string(s.line) + ": no way to (" + s.args[0] + "," + s.args[1] + ")" + where());
+    if (!next) fail(s, "no way to (" + std::to_string(tx) + "," + std::to_string(ty) + ")");
     const uint16_t w = st.mapWidth;
     const char* arrow = next->x == (p.x + 1) % w ? "Right" : next->x == (p.x + w - 1) % w && next->x != p.x ? "Left"
                         : next->y == (p.y + 1) % st.mapHeight ? "Down" : "Up";
@@ -325,6 +436,8 @@ class Bot : public Host {
   size_t next_ = 0;
   bool stepStarted_ = false;
   uint64_t stepStart_ = 0;
+  uint16_t stepArea_ = 0;
+  int phase_ = 0;  // the stage reached by a step made of several
   uint64_t frame_ = 0;
   uint64_t waitUntil_ = 0;
   uint64_t tail_ = 0;

@@ -1,0 +1,159 @@
+// The walkthrough demo (tests/walkthrough.txt, made by isles-bot from
+// tools/walkthrough.route) replayed headless on the built-in world: the places it passes
+// through and the state it ends in.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <array>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/input_script.h"
+#include "platform/run.h"
+#include "shell/shell.h"
+#include "world/data_blocks.h"
+
+namespace isles {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr TilePos Pier{18, 66};     // Sunscar's pier, where the demo ends
+constexpr TilePos Mooring{19, 66};  // the water beside it
+constexpr TilePos WestHarbour{29, 102};
+constexpr TilePos ElderDoor{118, 105};
+constexpr TilePos BarrowBlockStart{48, 6}, BarrowBlockEnd{48, 8};
+constexpr uint16_t Barrow = 31;
+
+uint8_t worldTile(const Game& g, TilePos p) {
+  const uint8_t* world = g.mapBank.data() + g.data.worldMapOffset;
+  return world[4 + static_cast<size_t>(p.y) * readWord(world) + p.x];
+}
+
+// What the run went through, seen at every retrace.
+struct Journey {
+  std::vector<uint16_t> areas;  // each area entered, in order, the start included
+  bool boardedWithoutEngine = false;
+  bool sailed = false;
+  bool barrowBlockAtStart = false;
+  bool barrowBlockPushedThrough = false;
+  std::array<uint8_t, 4> lastWorldRow{};  // world tiles 17 to 20 of row 66 at the end
+  uint8_t lastWestHarbourTile = 0;
+};
+
+struct Replay {
+  RunResult result;
+  Journey journey;
+};
+
+Replay replayWalkthrough() {
+  const InputScript script = readInputScript(fs::path(ISLES_SOURCE_DIR) / "tests/walkthrough.txt");
+  // Its own directory: ctest runs the cases of this file side by side, each replaying.
+  std::string name = (fs::temp_directory_path() / "isles-walkthrough-XXXXXX").string();
+  if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  const fs::path dir = name;
+  Journey j;
+  RunResult r = runHeadless(script.events, defaultFrameLimit(script.events), builtInData(), dir,
+                            [&j](const Game& g, uint64_t) {
+                              const GameState& s = g.s;
+                              if (j.areas.empty() || j.areas.back() != s.currentArea) j.areas.push_back(s.currentArea);
+                              if (s.onShip == 1) {
+                                j.sailed = true;
+                                if (!g.owns(EngineItem)) j.boardedWithoutEngine = true;
+                              }
+                              if (s.currentArea == Barrow) {
+                                for (size_t i = 0; i < s.blockCount; ++i) {
+                                  const BlockRecord& b = s.blockList[i];
+                                  if (b.x == BarrowBlockStart.x && b.y == BarrowBlockStart.y) j.barrowBlockAtStart = true;
+                                  if (b.x == BarrowBlockEnd.x && b.y == BarrowBlockEnd.y) j.barrowBlockPushedThrough = true;
+                                }
+                              }
+                              for (uint16_t x = 0; x < 4; ++x) j.lastWorldRow[x] = worldTile(g, {static_cast<uint16_t>(17 + x), 66});
+                              j.lastWestHarbourTile = worldTile(g, WestHarbour);
+                            });
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
+  return {std::move(r), j};
+}
+
+class Walkthrough : public ::testing::Test {
+ protected:
+  // One replay serves every check: it is the whole demo.
+  static void SetUpTestSuite() { replay_ = new Replay(replayWalkthrough()); }
+  static void TearDownTestSuite() {
+    delete replay_;
+    replay_ = nullptr;
+  }
+  static const GameState& state() { return replay_->result.state; }
+  static const Journey& journey() { return replay_->journey; }
+  static Replay* replay_;
+};
+
+Replay* Walkthrough::replay_ = nullptr;
+
+TEST_F(Walkthrough, RunsToItsEndWithoutQuitting) {
+  EXPECT_FALSE(replay_->result.exitCode);
+  EXPECT_EQ(replay_->result.dump["console"], "");
+  EXPECT_EQ(state().inventoryOpen, 0);
+  EXPECT_NE(state().quitRequested, 1);
+  EXPECT_EQ(state().battleMode, 0);
+}
+
+TEST_F(Walkthrough, PassesThroughTheHousesAndBothDungeonsInTurn) {
+  // The smithy, the elder's house, the hermit's hut, the old barrow, the Greyfell deep,
+  // each left again for the world map.
+  EXPECT_EQ(journey().areas, (std::vector<uint16_t>{0, 5, 0, 4, 0, 7, 0, 31, 0, 30, 0}));
+  EXPECT_TRUE(journey().barrowBlockAtStart);
+  EXPECT_TRUE(journey().barrowBlockPushedThrough);
+}
+
+TEST_F(Walkthrough, CollectsTheKeysTheTorchAndTheEngineAndNothingElse) {
+  std::array<uint8_t, 21> expected{};
+  for (const uint8_t item : {1, 2, 5, 14, 15, 20}) expected[item - 1] = item;
+  EXPECT_EQ(state().inventory, expected);
+  // No heart was found and nothing was used: the health of the start.
+  EXPECT_EQ(state().health, 2);
+  EXPECT_EQ(state().maxHealth, 4);
+}
+
+TEST_F(Walkthrough, TheConversationGaveThreeAnswers) {
+  // The cycle of name prefixes moves on once per answer and starts at 0.
+  EXPECT_EQ(state().prefixCycle, 3);
+}
+
+TEST_F(Walkthrough, TheElderDoorStaysOpen) {
+  const GameState& s = state();
+  ASSERT_EQ(s.currentArea, 0);
+  bool found = false;
+  for (size_t i = 0; i < s.lockCount; ++i) {
+    const LockRecord& lock = s.lockList[i];
+    if (lock.x != ElderDoor.x || lock.y != ElderDoor.y) continue;
+    found = true;
+    EXPECT_EQ(lock.requiredItem, 0);
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST_F(Walkthrough, EndsAshoreOnSunscarsPierBesideTheMooredShip) {
+  const GameState& s = state();
+  EXPECT_EQ(s.currentArea, 0);
+  EXPECT_EQ(s.onShip, 0);
+  EXPECT_TRUE(journey().sailed);
+  EXPECT_FALSE(journey().boardedWithoutEngine);
+  // The hero stands whole on the pier tile.
+  EXPECT_EQ((s.viewX + 10) % s.mapWidth, Pier.x);
+  EXPECT_EQ((s.viewY + 6) % s.mapHeight, Pier.y);
+  EXPECT_EQ(s.fineX, 0);
+  EXPECT_EQ(s.fineY, 0);
+  // Row 66 from column 17: pier, pier (the hero), the ship, water.
+  EXPECT_EQ(journey().lastWorldRow, (std::array<uint8_t, 4>{PierTile, PierTile, ShipTile, WaterTile}));
+  EXPECT_EQ(s.shipX, Mooring.x);
+  EXPECT_EQ(s.shipY, Mooring.y);
+  // Where the ship lay at the start is plain water now.
+  EXPECT_EQ(journey().lastWestHarbourTile, WaterTile);
+}
+
+}  // namespace
+}  // namespace isles
