@@ -1,6 +1,7 @@
 #include "platform/host_window.h"
 
 #include <cstdlib>
+#include <string_view>
 #include <span>
 #include <thread>
 #include <utility>
@@ -116,36 +117,33 @@ WindowHost::WindowHost(Setup setup) : setup_(std::move(setup)) {
     SDL_Quit();
     throw NoDisplay(NoDisplayText);
   }
+  // Left to itself SDL puts the window's surface on X11 behind an OpenGL texture, and
+  // without a GPU (a virtual or remote display) Mesa's software rasteriser spends half a
+  // core on it. The X shared-memory image we ask for instead is cheap with a GPU or
+  // without. A value in the environment still wins over ours.
+  const char* const driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && std::string_view(driver) == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   const int scale = setup_.window.scale;
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (setup_.window.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   fullscreen_ = setup_.window.fullscreen;
   window_ = SDL_CreateWindow("Isles", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, LogicalWidth * scale,
                              LogicalHeight * scale, flags);
-  // No vsync: the pacing is ours, at 70 frames a second whatever the monitor does.
-  if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ != nullptr) {
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, ScreenWidth,
-                                 ScreenHeight);
-  }
-  if (texture_ == nullptr) {
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  // The pacing is ours, at 70 frames a second whatever the monitor does: the surface is
+  // put on the window when a retrace begins, never waiting for the monitor's.
+  SDL_Surface* const surface = window_ != nullptr ? SDL_GetWindowSurface(window_) : nullptr;
+  if (surface == nullptr || !layOut(surface)) {
+    if (canvas_ != nullptr) SDL_FreeSurface(canvas_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     SDL_Quit();
     throw NoDisplay("isles: no window can be opened on this display; run with --headless --input FILE (see --help).");
   }
-  SDL_RenderSetLogicalSize(renderer_, LogicalWidth, LogicalHeight);
-  SDL_RenderSetIntegerScale(renderer_, setup_.window.integerScaling ? SDL_TRUE : SDL_FALSE);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderPresent(renderer_);
+  SDL_UpdateWindowSurface(window_);
 }
 
 WindowHost::~WindowHost() {
-  SDL_DestroyTexture(texture_);
-  SDL_DestroyRenderer(renderer_);
+  if (canvas_ != nullptr) SDL_FreeSurface(canvas_);
   SDL_DestroyWindow(window_);
   SDL_Quit();
 }
@@ -154,8 +152,9 @@ WindowHost::Clock::time_point WindowHost::dueTime(uint64_t ns) const {
   return origin_ + std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(ns));
 }
 
+// Events are read at retraces only, where their key bytes are pushed: reading them at
+// every wake-up in between would cost system calls and change nothing.
 void WindowHost::pace(Pc&, uint64_t ns) {
-  pollEvents();
   const Clock::time_point now = Clock::now();
   const auto sinceStart = std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(ns));
   if (!started_) {
@@ -227,6 +226,9 @@ void WindowHost::pollEvents() {
       case SDL_KEYUP:
         handleKey(event.key);
         break;
+      case SDL_WINDOWEVENT:
+        handleWindowEvent(event.window);
+        break;
       default:
         break;
     }
@@ -255,37 +257,125 @@ void WindowHost::handleKey(const SDL_KeyboardEvent& key) {
   for (const uint8_t b : scancodeBytes(scancode, !pressed)) pendingKeys_.push_back(b);
 }
 
-void convertPicture(const Pc& pc, void* pixels, size_t pitch) {
-  std::array<uint32_t, 256> colours{};
-  const std::array<uint8_t, 768>& dac = pc.dac();
-  for (size_t i = 0; i < colours.size(); ++i) {
-    const uint32_t r = expandComponent(static_cast<uint8_t>(dac[3 * i] & 0x3F));
-    const uint32_t g = expandComponent(static_cast<uint8_t>(dac[3 * i + 1] & 0x3F));
-    const uint32_t b = expandComponent(static_cast<uint8_t>(dac[3 * i + 2] & 0x3F));
-    colours[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
-  }
-  std::array<uint8_t, 64000> picture{};
-  // Text mode has no picture of ours to show: the window stays black.
-  const bool graphics = pc.videoMode() == GraphicsMode;
-  if (graphics) pc.displayedPicture(std::span<uint8_t, 64000>(picture));
-  for (size_t y = 0; y < ScreenHeight; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-    for (size_t x = 0; x < ScreenWidth; ++x) {
-      row[x] = graphics ? colours[picture[y * ScreenWidth + x]] : 0xFF000000u;
-    }
+void WindowHost::handleWindowEvent(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      // SDL drops the window's surface with the old size; the next present takes the new one.
+      layoutStale_ = true;
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+      exposed_ = true;
+      break;
+    default:
+      break;
   }
 }
 
-void WindowHost::present(const Pc& pc) {
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
-    convertPicture(pc, pixels, static_cast<size_t>(pitch));
-    SDL_UnlockTexture(texture_);
+void convertPicture(const Pc& pc, void* pixels, size_t pitch) {
+  // Text mode has no picture of ours to show: black.
+  const bool graphics = pc.videoMode() == GraphicsMode;
+  Colours colours{};
+  if (graphics) {
+    colours = argbColours(pc.dac());
+  } else {
+    colours.fill(0xFF000000u);
   }
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-  SDL_RenderPresent(renderer_);
+  Picture picture{};
+  pc.displayedPicture(picture);
+  for (size_t y = 0; y < ScreenHeight; ++y) {
+    auto* const row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+    for (size_t x = 0; x < ScreenWidth; ++x) row[x] = colours[picture[y * ScreenWidth + x]];
+  }
+}
+
+// Lays the picture out on the surface the window has now and clears it, borders and all.
+bool WindowHost::layOut(SDL_Surface* surface) {
+  if (canvas_ != nullptr) {
+    SDL_FreeSurface(canvas_);
+    canvas_ = nullptr;
+  }
+  if (surface->format->BytesPerPixel != sizeof(uint32_t)) {
+    canvas_ = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_XRGB8888);
+    if (canvas_ == nullptr) return false;
+    SDL_FillRect(canvas_, nullptr, SDL_MapRGB(canvas_->format, 0, 0, 0));
+  }
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  surfaceWidth_ = surface->w;
+  surfaceHeight_ = surface->h;
+  surfaceFormat_ = surface->format->format;
+  scaler_.layOut(pictureRect(surface->w, surface->h, setup_.window.integerScaling));
+  layoutStale_ = false;
+  shownValid_ = false;  // the colours follow the surface's format: convert everything again
+  return true;
+}
+
+void WindowHost::present(const Pc& pc) {
+  // Nobody sees a minimised window; it is drawn whole when it comes back.
+  if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0) {
+    exposed_ = true;
+    return;
+  }
+  SDL_Surface* const surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  bool whole = exposed_;
+  if (layoutStale_ || surface->w != surfaceWidth_ || surface->h != surfaceHeight_ ||
+      surface->format->format != surfaceFormat_) {
+    if (!layOut(surface)) return;
+    whole = true;
+  }
+  SDL_Surface* const target = canvas_ != nullptr ? canvas_ : surface;
+
+  const bool graphics = pc.videoMode() == GraphicsMode;
+  pc.displayedPicture(current_);
+  std::optional<RowSpan> rows;
+  if (!shownValid_ || graphics != shownGraphics_ || (graphics && pc.dac() != shownDac_)) {
+    const Colours argb = argbColours(pc.dac());
+    for (size_t i = 0; i < colours_.size(); ++i) {
+      const uint32_t c = graphics ? argb[i] : 0;
+      colours_[i] = SDL_MapRGB(target->format, static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
+                               static_cast<uint8_t>(c));
+    }
+    rows = RowSpan{0, ScreenHeight};
+  } else {
+    rows = changedRows(shown_, current_);
+  }
+  // The same picture as last time: nothing to convert, nothing to put.
+  if (!rows && !whole) return;
+
+  const PictureRect& rect = scaler_.rect();
+  const RowSpan band = rows ? scaler_.outputRows(*rows) : RowSpan{};
+  if (rows) {
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+    const std::span<uint8_t> image(static_cast<uint8_t*>(target->pixels),
+                                   static_cast<size_t>(target->pitch) * static_cast<size_t>(target->h));
+    scaler_.draw(current_, colours_, image, static_cast<size_t>(target->pitch), *rows);
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  }
+  SDL_Rect changed{rect.x, band.first, rect.width, band.end - band.first};
+  if (canvas_ != nullptr && (whole || changed.h > 0)) {
+    SDL_Rect all{0, 0, surface->w, surface->h};
+    SDL_Rect& from = whole ? all : changed;
+    SDL_Rect to = from;
+    SDL_BlitSurface(canvas_, &from, surface, &to);
+  }
+  int result = 0;
+  if (whole) {
+    result = SDL_UpdateWindowSurface(window_);
+  } else if (changed.h > 0) {
+    result = SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+  }
+  if (result != 0) {
+    // The surface went away under us (a resize on its way): start again from scratch.
+    layoutStale_ = true;
+    return;
+  }
+  shown_ = current_;
+  shownDac_ = pc.dac();
+  shownGraphics_ = graphics;
+  shownValid_ = true;
+  exposed_ = false;
   ++presented_;
 }
 

@@ -16,6 +16,7 @@
 
 #include "platform/host_headless.h"
 #include "platform/key_codes.h"
+#include "platform/window_scaler.h"
 
 namespace isles {
 
@@ -26,9 +27,9 @@ std::optional<KeyCode> keyForScancode(SDL_Scancode scancode);
 // unknown scancode.
 KeyBytes scancodeBytes(SDL_Scancode scancode, bool released);
 
-// What the display shows, as the window's 32-bit pixels (0xAARRGGBB): video memory from
-// the start address on through the DAC, or black outside mode 13h. Rows are `pitch` bytes
-// apart, as a locked texture gives them.
+// What the display shows, as 320x200 32-bit pixels (0xAARRGGBB): video memory from the
+// start address on through the DAC, or black outside mode 13h. Rows are `pitch` bytes
+// apart (a multiple of 4, at least 1280), the buffer 4-byte aligned.
 void convertPicture(const Pc& pc, void* pixels, size_t pitch);
 
 struct WindowOptions {
@@ -44,7 +45,7 @@ struct NoDisplay : std::runtime_error {
 
 struct WindowStats {
   uint64_t retraces = 0;
-  uint64_t framesPresented = 0;
+  uint64_t framesPresented = 0;  // retraces that put a picture on the window: an unchanged one is not put again
   double seconds = 0;  // wall time from the first retrace to the last
 };
 
@@ -76,15 +77,33 @@ class WindowHost final : public Host {
 
   void pollEvents();
   void handleKey(const SDL_KeyboardEvent& key);
+  void handleWindowEvent(const SDL_WindowEvent& event);
   void present(const Pc& pc);
+  bool layOut(SDL_Surface* surface);
   void push(Pc& pc, uint64_t frame, uint8_t byte);
   Clock::time_point dueTime(uint64_t ns) const;
 
   Setup setup_;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
   bool fullscreen_ = false;
+
+  // The picture is scaled by us straight into the window's surface. A surface that is not
+  // 32-bit (rare) gets the picture through a 32-bit canvas of the same size.
+  PictureScaler scaler_;
+  SDL_Surface* canvas_ = nullptr;
+  int surfaceWidth_ = 0;
+  int surfaceHeight_ = 0;
+  uint32_t surfaceFormat_ = 0;
+  Colours colours_{};       // the shown DAC in the surface's pixel format
+  bool layoutStale_ = true;  // the window's size changed: lay out and clear again
+  bool exposed_ = true;      // what the window showed was lost: put all of it again
+  // What was last put on the window, so that an unchanged picture costs a comparison and
+  // a changed one only the rows that differ.
+  bool shownValid_ = false;
+  bool shownGraphics_ = false;
+  std::array<uint8_t, 768> shownDac_{};
+  Picture shown_{};
+  Picture current_{};
 
   std::deque<uint8_t> pendingKeys_;  // read from SDL, pushed at the next retrace
   std::array<bool, SDL_NUM_SCANCODES> swallowed_{};  // Enter keys taken by Alt+Enter
