@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
 #include "child_process.h"
 
 namespace isles::test {
@@ -22,18 +23,9 @@ namespace fs = std::filesystem;
 
 const fs::path Source = ISLES_SOURCE_DIR;
 
-class WorkDir {
- public:
-  WorkDir() {
-    char name[] = "/tmp/isles-determinism-XXXXXX";
-    if (mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path = name;
-  }
-  ~WorkDir() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  fs::path path;
+// A directory of the test's own.
+struct WorkDir : TempDir {
+  WorkDir() : TempDir("isles-determinism") {}
 };
 
 std::vector<std::string> linesOf(const fs::path& p) {

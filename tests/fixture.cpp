@@ -228,18 +228,14 @@ void ScriptedHost::retrace(Pc& pc, uint64_t frame) {
 }
 
 GameFixture::GameFixture(const FixtureWorld& world) : data(world.build()) {
-  char name[] = "/tmp/isles-test-XXXXXX";
-  if (!mkdtemp(name)) throw std::runtime_error("mkdtemp failed");
-  dir = name;
   pc = std::make_unique<Pc>(host, dir);
   game = std::make_unique<Game>(*pc, data);
 }
 
 GameFixture::~GameFixture() {
+  // The game and the PC go before their directory does.
   game.reset();
   pc.reset();
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
 }
 
 uint64_t GameFixture::nextFrame() const {

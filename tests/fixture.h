@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game.h"
+#include "temp_dir.h"
 #include "platform/pc.h"
 #include "world/data_blocks.h"
 
@@ -117,7 +118,8 @@ class GameFixture {
   // The text a "$"-terminated buffer holds.
   static std::string text(const uint8_t* t);
 
-  std::filesystem::path dir;
+  TempDir work{"isles-test"};
+  std::filesystem::path dir = work.path;
   ScriptedHost host;
   DataBlocks data;
   std::unique_ptr<Pc> pc;

@@ -8,25 +8,16 @@
 #include <functional>
 #include <string>
 
+#include "temp_dir.h"
 #include "fixture.h"
 #include "soak/soak.h"
 
 namespace isles::test {
 namespace {
 
-// A directory of the test's own for the games' save files.
-class ScratchDir {
- public:
-  ScratchDir() {
-    char name[] = "/tmp/isles-soak-test-XXXXXX";
-    if (mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path = name;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  std::filesystem::path path;
+// A directory of the test's own.
+struct ScratchDir : TempDir {
+  ScratchDir() : TempDir("isles-soak-test") {}
 };
 
 constexpr uint64_t PassesPerSeed = 25000;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
 #include "platform/input_script.h"
 #include "platform/run.h"
 #include "shell/shell.h"
@@ -51,9 +52,8 @@ struct Replay {
 Replay replayWalkthrough() {
   const InputScript script = readInputScript(fs::path(ISLES_SOURCE_DIR) / "tests/walkthrough.txt");
   // Its own directory: ctest runs the cases of this file side by side, each replaying.
-  std::string name = (fs::temp_directory_path() / "isles-walkthrough-XXXXXX").string();
-  if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  const fs::path dir = name;
+  const test::TempDir work("isles-walkthrough");
+  const fs::path& dir = work.path;
   Journey j;
   RunResult r = runHeadless(script.events, defaultFrameLimit(script.events), builtInData(), dir,
                             [&j](const Game& g, uint64_t) {

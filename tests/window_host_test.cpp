@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "temp_dir.h"
 #include "child_process.h"
 #include "platform/input_script.h"
 
@@ -39,18 +40,9 @@ std::optional<fs::path> onPath(const std::string& program) {
   return std::nullopt;
 }
 
-class WorkDir {
- public:
-  WorkDir() {
-    char name[] = "/tmp/isles-window-XXXXXX";
-    if (mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path = name;
-  }
-  ~WorkDir() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  fs::path path;
+// A directory of the test's own.
+struct WorkDir : TempDir {
+  WorkDir() : TempDir("isles-window") {}
 };
 
 // An X server of the test's own: Xvfb picks a free display number itself and writes it
