@@ -28,17 +28,19 @@ namespace fs = std::filesystem;
 constexpr uint8_t EnterMake = 0x1C;
 
 // A directory of this process for the files the targets write, removed at exit.
+// Never destroyed, so that the exit handler that removes it still finds its name.
 const fs::path& scratch() {
-  static const fs::path dir = [] {
+  static const fs::path* const dir = [] {
     std::string name = (fs::temp_directory_path() / "isles-fuzz-XXXXXX").string();
     if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot make a scratch directory");
+    const fs::path* made = new fs::path(name);
     std::atexit([] {
       std::error_code ignored;
       fs::remove_all(scratch(), ignored);
     });
-    return fs::path(name);
+    return made;
   }();
-  return dir;
+  return *dir;
 }
 
 // A copy of the built-in data folder whose files the pack targets replace one at a time.
