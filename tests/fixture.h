@@ -127,6 +127,19 @@ class GameFixture {
   GameState& s() { return game->s; }
 };
 
+// A description turned into a test name: letters and digits kept, runs of anything else
+// become one underscore.
+inline std::string caseName(const std::string& what) {
+  std::string out;
+  for (const char c : what) {
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (keep) out += c;
+    else if (!out.empty() && out.back() != '_') out += '_';
+  }
+  while (!out.empty() && out.back() == '_') out.pop_back();
+  return out.empty() ? "case" : out;
+}
+
 // Scan codes of keys used by tests.
 namespace key {
 inline constexpr uint8_t Esc = 0x01, Enter = 0x1C, Space = 0x39, I = 0x17, S = 0x1F, L = 0x26,

@@ -145,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
         SlideCase{"up blocked, corner free, 3 slides", 0, 0, 1, 0, {{0, -1}}, 3, 0, 4, 0, 6},
         SlideCase{"up blocked, corner free, 2 does not", 0, 0, 1, 0, {{0, -1}}, 2, 0, 2, 0, 0},
         SlideCase{"down blocked, corner free, 3 slides", 0, 0, 0, 1, {{0, 1}}, 3, 0, 4, 0, 6},
-        SlideCase{"down blocked, corner free, 2 does not", 0, 0, 0, 1, {{0, 1}}, 2, 0, 2, 0, 2}));
+        SlideCase{"down blocked, corner free, 2 does not", 0, 0, 0, 1, {{0, 1}}, 2, 0, 2, 0, 2}),
+    [](const auto& tc) { return caseName(tc.param.what); });
 
 TEST(Slides, SlideBackEndsOnTheRowThenWalksOn) {
   MoveFixture f;

@@ -68,7 +68,12 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{230, 150, 0, 149, 0, 15}, ViewCase{230, 150, 229, 149, 15, 15}, ViewCase{230, 150, 220, 140, 7, 9},
         ViewCase{230, 150, 211, 139, 1, 1}, ViewCase{230, 150, 210, 138, 0, 0}, ViewCase{20, 12, 0, 0, 5, 3},
         ViewCase{20, 12, 19, 11, 15, 15}, ViewCase{20, 12, 7, 4, 0, 8}, ViewCase{21, 13, 20, 12, 1, 14},
-        ViewCase{60, 20, 45, 15, 8, 8}));
+        ViewCase{60, 20, 45, 15, 8, 8}),
+    [](const auto& tc) {
+      const ViewCase& c = tc.param;
+      return "map" + std::to_string(c.width) + "x" + std::to_string(c.height) + "_view" + std::to_string(c.viewX) + "_" +
+             std::to_string(c.viewY) + "_fine" + std::to_string(c.fineX) + "_" + std::to_string(c.fineY);
+    });
 
 TEST(DrawMap, EveryFineOffsetAcrossTheSeams) {
   GameFixture f(patternWorld(230, 150));
@@ -143,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SpriteCase{"walking up, phase 1", 0, 0, 0, 0, 0, 1, WalkFrameValue + 1},
                       SpriteCase{"walking right, phase 0", 0, 0, 0, 6, 0, 0, WalkFrameValue + 6},
                       SpriteCase{"swing facing left", 0, 1, 0x39, 4, 1, 0, AttackFrameValue + 2},
-                      SpriteCase{"space outside battle", 0, 0, 0x39, 2, 0, 1, WalkFrameValue + 3}));
+                      SpriteCase{"space outside battle", 0, 0, 0x39, 2, 0, 1, WalkFrameValue + 3}),
+    [](const auto& tc) { return caseName(tc.param.what); });
 
 TEST(DrawPlayer, SwingShowsSevenAttackFramesThenUsesTheKeyUp) {
   GameFixture f;

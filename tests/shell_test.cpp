@@ -136,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"right cancels left", {0x4B, 0x4D, 0xCD}, 0, 0, 0, 0, 6, 1},
                       KeyCase{"cursor block arrow acts like the keypad one", {0xE0, 0x50}, 0, 0, 0, 1, 2, 0},
                       KeyCase{"one release sets standing while another is held", {0x4B, 0x48, 0xC8}, 1, 0, 0, 0, 4, 1},
-                      KeyCase{"unknown key only changes the last code", {0x4D, 0x1E}, 0, 1, 0, 0, 6, 0}));
+                      KeyCase{"unknown key only changes the last code", {0x4D, 0x1E}, 0, 1, 0, 0, 6, 0}),
+    [](const auto& tc) { return caseName(tc.param.what); });
 
 TEST(KeyboardHandler, EscAndI) {
   GameFixture f;
