@@ -256,6 +256,18 @@ TEST(MainLoop, QuitQuestionNoThenYes) {
   EXPECT_NE(f.pc->dosGetVector(8), f.game->timerRoutine);
 }
 
+TEST(MainLoop, QuitDuringTheNameEntryLeavesTheBiosHandlers) {
+  GameFixture f;
+  f.host.endFrame = 3;
+  EXPECT_THROW(startUp(*f.game), RunEnded);
+  const FarPtr keyboard = f.pc->dosGetVector(9), timer = f.pc->dosGetVector(8);
+  EXPECT_THROW(shutdownGame(*f.game), ProgramExit);
+  EXPECT_EQ(f.pc->dosGetVector(9), keyboard);
+  EXPECT_EQ(f.pc->dosGetVector(8), timer);
+  EXPECT_EQ(f.pc->videoMode(), 0x03);
+  EXPECT_EQ(f.pc->exitCode(), 0);
+}
+
 TEST(MainLoop, HotKeysActOnReleaseOnce) {
   GameFixture f;
   f.boot();

@@ -45,19 +45,9 @@ void writeConsole(std::ostream& out, std::string_view text) {
   out << plain << std::flush;
 }
 
-// A game closed before its handlers were installed has no saved vectors to give back:
-// restoring then leaves the vectors as they are.
-void keepVectorsNotTaken(Game& g) {
-  if (g.pc.dosGetVector(Pc::KeyboardVector) != g.keyboardRoutine) {
-    g.s.oldKeyboardVector = g.pc.dosGetVector(Pc::KeyboardVector);
-  }
-  if (g.pc.dosGetVector(Pc::TimerVector) != g.timerRoutine) {
-    g.s.oldTimerVector = g.pc.dosGetVector(Pc::TimerVector);
-  }
-}
-
+// shutdownGame gives back only the vectors the game took over, so a window closed during
+// the name entry leaves the BIOS handlers in place.
 uint8_t quitAsConfirmed(Game& g) {
-  keepVectorsNotTaken(g);
   try {
     shutdownGame(g);
   } catch (const ProgramExit& exit) {
