@@ -191,5 +191,23 @@ TEST_F(WindowOnX, XKeyEventsReachTheGameAsSet1Codes) {
   EXPECT_EQ(bytes, want) << "got" << got;
 }
 
+// Closing the window during the name prompt ends the program as a confirmed quit does:
+// text mode, the exit text on standard output, exit code 0.
+TEST_F(WindowOnX, ClosingTheWindowEndsLikeAConfirmedQuit) {
+  const Child game = startChild(Binary, {"--dump-state", "closed.json"}, dir_.path, env_, dir_.path / "output.txt");
+  const auto shown = runChild("/bin/sh", {"-c", "xdotool search --sync --onlyvisible --name '^Isles$' >/dev/null; sleep 0.5"},
+                              dir_.path, env_);
+  ASSERT_EQ(shown, 0) << "the window did not appear";
+  kill(game.pid, SIGTERM);  // what a window manager's close leads to: SDL's quit event
+  ASSERT_EQ(waitChild(game, std::chrono::seconds(30)), 0);
+  std::ifstream in(dir_.path / "output.txt");
+  const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(output.find("Thank you for"), std::string::npos) << output;
+  const nlohmann::json closed = dump("closed.json");
+  EXPECT_EQ(closed["videoMode"], 3);
+  EXPECT_EQ(closed["exitCode"], 0);
+  EXPECT_EQ(closed["playerName"], "");
+}
+
 }  // namespace
 }  // namespace isles::test
