@@ -10,7 +10,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game.h"
@@ -126,6 +128,35 @@ class GameFixture {
   std::unique_ptr<Game> game;
   GameState& s() { return game->s; }
 };
+
+// Every field of the state, as bytes by name, but those that time and the keys change on
+// their own: what a test compares to show that an operation changed nothing.
+using StateSnapshot = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+
+template <class T>
+void flattenField(std::vector<uint8_t>& out, const T& v) {
+  if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&v);
+    out.insert(out.end(), p, p + sizeof v);
+  } else if constexpr (requires { v.size(); v[0]; }) {
+    for (const auto& e : v) flattenField(out, e);
+  } else {
+    forEachRecordField(v, [&](const char*, const auto& field) { flattenField(out, field); });
+  }
+}
+
+inline StateSnapshot stateSnapshot(const GameState& s) {
+  static const std::set<std::string> moving = {"lastScancode", "quitRequested", "speedTicks", "cycleTicks",
+                                               "cyclePhase"};
+  StateSnapshot out;
+  forEachField(s, [&](const char* name, const auto& field) {
+    if (moving.count(name) != 0) return;
+    std::vector<uint8_t> b;
+    flattenField(b, field);
+    out.emplace_back(name, std::move(b));
+  });
+  return out;
+}
 
 // A description turned into a test name: letters and digits kept, runs of anything else
 // become one underscore.

@@ -107,35 +107,9 @@ void answerYes(GameFixture& f) {
   f.press(key::Space, 4);
 }
 
-// Every field but the ones time and the keys move on their own.
-template <class T>
-void flatten(Bytes& out, const T& v) {
-  if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>) {
-    const auto* p = reinterpret_cast<const uint8_t*>(&v);
-    out.insert(out.end(), p, p + sizeof v);
-  } else if constexpr (requires { v.size(); v[0]; }) {
-    for (const auto& e : v) flatten(out, e);
-  } else {
-    forEachRecordField(v, [&](const char*, const auto& field) { flatten(out, field); });
-  }
-}
-
-std::vector<std::pair<std::string, Bytes>> snapshot(const GameState& s) {
-  static const std::set<std::string> moving = {"lastScancode", "quitRequested", "speedTicks", "cycleTicks",
-                                               "cyclePhase"};
-  std::vector<std::pair<std::string, Bytes>> out;
-  forEachField(s, [&](const char* name, const auto& field) {
-    if (moving.count(name) != 0) return;
-    Bytes b;
-    flatten(b, field);
-    out.emplace_back(name, std::move(b));
-  });
-  return out;
-}
-
 // The first field that differs, or "" when none does.
 std::string firstDifference(const GameState& a, const GameState& b) {
-  const auto sa = snapshot(a), sb = snapshot(b);
+  const auto sa = stateSnapshot(a), sb = stateSnapshot(b);
   for (size_t i = 0; i < sa.size(); ++i) {
     if (sa[i].second != sb[i].second) return sa[i].first;
   }
@@ -206,7 +180,7 @@ class LoadBench {
     static const std::set<std::string> fields = {"viewX",     "viewY",      "saveReserved", "health",
                                                  "inventory", "onShip",     "battleMode",   "fineX",
                                                  "fineY",     "maxHealth",  "playerName",   "speed"};
-    const auto a = snapshot(want), b = snapshot(s);
+    const auto a = stateSnapshot(want), b = stateSnapshot(s);
     for (size_t i = 0; i < a.size(); ++i) {
       if (fields.count(a[i].first) != 0 && a[i].second != b[i].second) return "loaded, but " + a[i].first + " is wrong";
     }

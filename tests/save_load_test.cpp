@@ -8,7 +8,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <set>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -78,37 +77,8 @@ void expectMessage(const GameFixture& f, const std::string& text) {
   }
 }
 
-// Every field of the state but those that time and the keys change on their own, as
-// bytes, by name.
-template <class T>
-void flatten(Bytes& out, const T& v) {
-  if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>) {
-    const auto* p = reinterpret_cast<const uint8_t*>(&v);
-    out.insert(out.end(), p, p + sizeof v);
-  } else if constexpr (requires { v.size(); v[0]; }) {
-    for (const auto& e : v) flatten(out, e);
-  } else {
-    forEachRecordField(v, [&](const char*, const auto& field) { flatten(out, field); });
-  }
-}
-
-using Snapshot = std::vector<std::pair<std::string, Bytes>>;
-
-Snapshot snapshot(const GameState& s) {
-  static const std::set<std::string> moving = {"lastScancode", "quitRequested", "speedTicks", "cycleTicks",
-                                               "cyclePhase"};
-  Snapshot out;
-  forEachField(s, [&](const char* name, const auto& field) {
-    if (moving.count(name)) return;
-    Bytes b;
-    flatten(b, field);
-    out.emplace_back(name, std::move(b));
-  });
-  return out;
-}
-
-void expectUnchanged(const Snapshot& before, const GameState& s) {
-  const Snapshot after = snapshot(s);
+void expectUnchanged(const StateSnapshot& before, const GameState& s) {
+  const StateSnapshot after = stateSnapshot(s);
   ASSERT_EQ(before.size(), after.size());
   for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(before[i].second, after[i].second) << before[i].first;
 }
@@ -239,7 +209,7 @@ TEST(LoadGame, NoFileChangesNothing) {
   GameFixture f;
   f.boot();
   elsewhere(f);
-  const Snapshot before = snapshot(f.s());
+  const StateSnapshot before = stateSnapshot(f.s());
   const auto maps = f.game->mapBank;
   answer(f, true);
   loadGame(*f.game);
@@ -253,7 +223,7 @@ TEST(LoadGame, NoMeansNothing) {
   f.boot();
   writeSave(f, record(50, 60, 3, {1}));
   elsewhere(f);
-  const Snapshot before = snapshot(f.s());
+  const StateSnapshot before = stateSnapshot(f.s());
   answer(f, false, false);
   loadGame(*f.game);
   expectUnchanged(before, f.s());
@@ -375,7 +345,7 @@ TEST(LoadGame, UntrustworthyFilesRefused) {
     f.s().onShip = 1;
     f.s().boardedX = 29;
     f.s().boardedY = 102;
-    const Snapshot before = snapshot(f.s());
+    const StateSnapshot before = stateSnapshot(f.s());
     const auto maps = f.game->mapBank;
     if (c.failing) f.pc->setDosFailure([call = *c.failing](DosCall k) { return k == call; });
     answer(f, true);
