@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "bench_world.h"
-#include "platform/host_headless.h"
-#include "platform/input_script.h"
-#include "platform/run.h"
+#include "host/common/host_headless.h"
+#include "host/common/input_script.h"
+#include "host/common/run.h"
+#include "game/screens/screens.h"
 
 namespace isles::bench {
 namespace {

@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "game.h"
-#include "platform/pc.h"
+#include "game/game.h"
+#include "host/window/window_scaler.h"
+#include "pc/pc.h"
 
 namespace isles::bench {
 
@@ -15,15 +17,16 @@ const DataBlocks& benchData();
 // Which of the two benchData() is, for the report.
 std::string benchDataName();
 
-// A host that never ends the run and does nothing at a retrace: what remains of a frame
-// is the game's own work and the PC model's.
+// A host that never ends the run and, once the name has been entered, does nothing at a
+// retrace: what remains of a frame is the game's own work and the PC model's.
 class IdleHost final : public Host {
  public:
-  void retrace(Pc& pc, uint64_t frame) override { (void)pc, (void)frame; }
+  void retrace(Pc& pc, uint64_t frame) override;
 };
 
-// A game past its start-up: mode 13h, the palette with the sea colours, both handlers
-// installed, the world map loaded with the hero on the start tile.
+// A game past the real start-up, the name answered with Enter: mode 13h, the palette with
+// the sea colours, both handlers installed, the world map loaded with the hero on the
+// start tile.
 class Scene {
  public:
   Scene();
@@ -42,6 +45,20 @@ class Scene {
   IdleHost host_;
   std::unique_ptr<Pc> pc_;
   std::unique_ptr<Game> game_;
+};
+
+// The window's picture path at one enlargement (320x200 into an image of that size):
+// what the display shows, through the DAC's colours, by the window's own scaler.
+class WindowPicture {
+ public:
+  WindowPicture();
+  void convert(const Pc& pc);
+  const uint32_t* pixels() const { return pixels_.data(); }
+
+ private:
+  PictureScaler scaler_;
+  Picture picture_{};
+  std::vector<uint32_t> pixels_;
 };
 
 }  // namespace isles::bench

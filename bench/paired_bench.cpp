@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "bench_world.h"
-#include "platform/host_window.h"
-#include "platform/screenshot.h"
-#include "render/render.h"
+#include "host/common/screenshot.h"
+#include "game/render/render.h"
+#include "game/screens/screens.h"
 
 namespace isles::bench {
 namespace {
@@ -101,9 +101,10 @@ void BM_PairWindowConvert(benchmark::State& state) {
   Scene scene;
   scene.setFine(7, 9);
   composeFrame(scene.game());
-  std::vector<uint32_t> pixels(PixelCount), written(PixelCount);
+  WindowPicture picture;
+  std::vector<uint32_t> written(PixelCount);
   alternate(
-      state, [&] { convertPicture(scene.pc(), pixels.data(), ScreenWidth * sizeof(uint32_t)); },
+      state, [&] { picture.convert(scene.pc()); },
       [&] {
         benchmark::DoNotOptimize(written.data());
         std::memset(written.data(), 0xFF, PixelCount * sizeof(uint32_t));

@@ -8,7 +8,8 @@
 
 #include "bench_world.h"
 #include "map_reference.h"
-#include "render/render.h"
+#include "game/render/render.h"
+#include "game/screens/screens.h"
 
 namespace isles::bench {
 namespace {

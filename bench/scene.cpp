@@ -1,29 +1,26 @@
-// A game set up for the benchmarks without the name entry.
+// A game set up for the benchmarks by the real start-up.
 #include <stdexcept>
 
 #include "bench_world.h"
-#include "render/render.h"
-#include "shell/shell.h"
-#include "world/world.h"
+#include "game/render/render.h"
+#include "game/shell/shell.h"
+#include "game/world/world.h"
 
 namespace isles::bench {
+
+void IdleHost::retrace(Pc& pc, uint64_t frame) {
+  // Enter, pressed and released, ends the name entry of the start-up.
+  constexpr uint8_t EnterDown = 0x1C, EnterUp = 0x9C;
+  if (frame == 1) pc.pushKeyByte(EnterDown);
+  if (frame == 3) pc.pushKeyByte(EnterUp);
+}
 
 Scene::Scene()
     : pc_(std::make_unique<Pc>(host_, std::filesystem::temp_directory_path())),
       game_(std::make_unique<Game>(*pc_, benchData())) {
-  Game& g = *game_;
-  GameState& s = g.s;
-  s.health = 2;
-  s.maxHealth = 4;
-  s.arrivalX = 111;
-  s.arrivalY = 112;
-  loadArea(g, {Bank::MapBank, g.data.worldMapOffset});
-  g.pc.biosSetMode(0x13);
-  resetWorkPalette(g);
-  loadPalette(g);
-  setSeaColours(g);
-  installKeyboardHandler(g);
-  installTimerHandler(g);
+  startUp(*game_);
+  // The Enter release reaches the game's own handler once it is installed.
+  for (int i = 0; i < 4; ++i) waitVerticalRetrace(*game_);
 }
 
 Scene::~Scene() = default;
@@ -41,6 +38,19 @@ void Scene::enterDungeon(uint16_t area, uint16_t x, uint16_t y) {
 void Scene::setFine(uint16_t fineX, uint16_t fineY) {
   game_->s.fineX = fineX;
   game_->s.fineY = fineY;
+}
+
+WindowPicture::WindowPicture() : pixels_(size_t{ScreenWidth} * ScreenHeight) {
+  scaler_.layOut({0, 0, ScreenWidth, ScreenHeight});
+}
+
+void WindowPicture::convert(const Pc& pc) {
+  // As the window does at every retrace: the colours follow the DAC, the picture the
+  // start address.
+  const Colours colours = argbColours(pc.dac());
+  pc.displayedPicture(picture_);
+  const std::span<uint8_t> image(reinterpret_cast<uint8_t*>(pixels_.data()), pixels_.size() * sizeof(uint32_t));
+  scaler_.draw(picture_, colours, image, size_t{ScreenWidth} * sizeof(uint32_t));
 }
 
 }  // namespace isles::bench

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "bench_world.h"
-#include "platform/host_window.h"
-#include "platform/screenshot.h"
-#include "render/render.h"
+#include "host/common/screenshot.h"
+#include "game/render/render.h"
+#include "game/screens/screens.h"
 
 namespace isles::bench {
 namespace {
@@ -52,10 +52,10 @@ void BM_WindowConvert(benchmark::State& state) {
   Scene scene;
   scene.setFine(7, 9);
   composeFrame(scene.game());
-  std::vector<uint32_t> pixels(PixelCount);
+  WindowPicture picture;
   for (auto _ : state) {
-    convertPicture(scene.pc(), pixels.data(), ScreenWidth * sizeof(uint32_t));
-    benchmark::DoNotOptimize(pixels.data());
+    picture.convert(scene.pc());
+    benchmark::DoNotOptimize(picture.pixels());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * PixelBytes));

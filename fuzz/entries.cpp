@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "build_config.h"
-#include "platform/input_script.h"
-#include "platform/run.h"
+#include "game/build_config.h"
+#include "host/common/input_script.h"
+#include "host/common/run.h"
 #include "soak/soak.h"
-#include "world/packer.h"
+#include "data/packer.h"
 
 namespace isles::fuzz {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
-#include "world/world.h"
+#include "game/world/world.h"
 
 namespace isles::test {
 namespace {

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "battle/battle.h"
+#include "game/battle/battle.h"
 #include "fixture.h"
-#include "shell/shell.h"
+#include "game/shell/shell.h"
 
 namespace isles::test {
 namespace {

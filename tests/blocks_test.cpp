@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "fixture.h"
-#include "interact/interact.h"
-#include "world/world.h"
+#include "game/interact/interact.h"
+#include "game/world/world.h"
 
 namespace isles::test {
 namespace {

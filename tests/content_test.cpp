@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "fixture.h"
-#include "world/world.h"
+#include "game/world/world.h"
 
 namespace isles::test {
 namespace {

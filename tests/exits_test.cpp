@@ -5,10 +5,12 @@
 #include <algorithm>
 
 #include "fixture.h"
-#include "interact/interact.h"
-#include "render/render.h"
-#include "shell/shell.h"
-#include "world/world.h"
+#include "game/interact/interact.h"
+#include "game/render/render.h"
+#include "game/shell/shell.h"
+#include "game/world/world.h"
+#include "game/screens/screens.h"
+#include "game/shell/movement.h"
 
 namespace isles::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "shell/shell.h"
+#include "game/shell/shell.h"
 
 namespace isles::test {
 

@@ -15,10 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "game.h"
+#include "game/game.h"
 #include "temp_dir.h"
-#include "platform/pc.h"
-#include "world/data_blocks.h"
+#include "pc/pc.h"
+#include "data/data_blocks.h"
 
 namespace isles::test {
 

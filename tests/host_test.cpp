@@ -13,16 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "build_config.h"
+#include "game/build_config.h"
 #include "fixture.h"
-#include "platform/command_line.h"
-#include "platform/host_headless.h"
-#include "platform/host_window.h"
-#include "platform/input_script.h"
-#include "platform/key_codes.h"
-#include "platform/run.h"
-#include "platform/screenshot.h"
-#include "platform/state_dump.h"
+#include "host/common/command_line.h"
+#include "host/common/host_headless.h"
+#include "host/common/input_script.h"
+#include "host/common/key_codes.h"
+#include "host/common/run.h"
+#include "host/common/screenshot.h"
+#include "host/common/state_dump.h"
 
 namespace isles {
 namespace {
@@ -427,112 +426,6 @@ TEST(Screenshot, ShowsThePictureFromTheStartAddressThroughTheDac) {
   EXPECT_TRUE(std::equal(palette.begin(), palette.end(), shot.palette.begin()));
 
   EXPECT_THROW(writePng(shot, dir.path / "no" / "such" / "dir.png"), ScreenshotError);
-}
-
-// ---------------------------------------------------------------- the window's keys
-
-TEST(WindowKeys, ScancodesGiveTheKeysOfTheScriptNames) {
-  const std::vector<std::pair<SDL_Scancode, const char*>> keys{
-      {SDL_SCANCODE_ESCAPE, "Esc"},       {SDL_SCANCODE_1, "1"},
-      {SDL_SCANCODE_0, "0"},              {SDL_SCANCODE_MINUS, "Minus"},
-      {SDL_SCANCODE_EQUALS, "Equals"},    {SDL_SCANCODE_BACKSPACE, "Backspace"},
-      {SDL_SCANCODE_TAB, "Tab"},          {SDL_SCANCODE_Q, "Q"},
-      {SDL_SCANCODE_P, "P"},              {SDL_SCANCODE_LEFTBRACKET, "LeftBracket"},
-      {SDL_SCANCODE_RIGHTBRACKET, "RightBracket"}, {SDL_SCANCODE_RETURN, "Enter"},
-      {SDL_SCANCODE_LCTRL, "LCtrl"},      {SDL_SCANCODE_A, "A"},
-      {SDL_SCANCODE_L, "L"},              {SDL_SCANCODE_SEMICOLON, "Semicolon"},
-      {SDL_SCANCODE_APOSTROPHE, "Quote"}, {SDL_SCANCODE_GRAVE, "Backquote"},
-      {SDL_SCANCODE_LSHIFT, "LShift"},    {SDL_SCANCODE_BACKSLASH, "Backslash"},
-      {SDL_SCANCODE_Z, "Z"},              {SDL_SCANCODE_M, "M"},
-      {SDL_SCANCODE_COMMA, "Comma"},      {SDL_SCANCODE_PERIOD, "Period"},
-      {SDL_SCANCODE_SLASH, "Slash"},      {SDL_SCANCODE_RSHIFT, "RShift"},
-      {SDL_SCANCODE_LALT, "LAlt"},        {SDL_SCANCODE_SPACE, "Space"},
-      {SDL_SCANCODE_CAPSLOCK, "CapsLock"}, {SDL_SCANCODE_F1, "F1"},
-      {SDL_SCANCODE_F10, "F10"},          {SDL_SCANCODE_F11, "F11"},
-      {SDL_SCANCODE_F12, "F12"},          {SDL_SCANCODE_KP_0, "KP0"},
-      {SDL_SCANCODE_KP_5, "KP5"},         {SDL_SCANCODE_KP_9, "KP9"},
-      {SDL_SCANCODE_UP, "Up"},            {SDL_SCANCODE_DOWN, "Down"},
-      {SDL_SCANCODE_LEFT, "Left"},        {SDL_SCANCODE_RIGHT, "Right"},
-      {SDL_SCANCODE_HOME, "Home"},        {SDL_SCANCODE_END, "End"},
-      {SDL_SCANCODE_PAGEUP, "PageUp"},    {SDL_SCANCODE_PAGEDOWN, "PageDown"},
-      {SDL_SCANCODE_INSERT, "Insert"},    {SDL_SCANCODE_DELETE, "Delete"},
-      {SDL_SCANCODE_RCTRL, "RCtrl"},      {SDL_SCANCODE_RALT, "RAlt"},
-      {SDL_SCANCODE_KP_ENTER, "KPEnter"},
-  };
-  for (const auto& [scancode, name] : keys) {
-    EXPECT_EQ(keyForScancode(scancode), keyByName(name)) << name;
-  }
-}
-
-TEST(WindowKeys, PressAndReleaseBytes) {
-  const auto bytes = [](SDL_Scancode sc, bool released) {
-    const KeyBytes b = scancodeBytes(sc, released);
-    return std::vector<uint8_t>(b.begin(), b.end());
-  };
-  using V = std::vector<uint8_t>;
-  EXPECT_EQ(bytes(SDL_SCANCODE_A, false), (V{0x1E}));
-  EXPECT_EQ(bytes(SDL_SCANCODE_A, true), (V{0x9E}));
-  EXPECT_EQ(bytes(SDL_SCANCODE_ESCAPE, true), (V{0x81}));
-  // The cursor block and the keypad arrows share make codes; the prefix tells them apart.
-  EXPECT_EQ(bytes(SDL_SCANCODE_UP, false), (V{0xE0, 0x48}));
-  EXPECT_EQ(bytes(SDL_SCANCODE_UP, true), (V{0xE0, 0xC8}));
-  EXPECT_EQ(bytes(SDL_SCANCODE_KP_8, false), (V{0x48}));
-  EXPECT_EQ(bytes(SDL_SCANCODE_KP_DIVIDE, false), (V{0xE0, 0x35}));
-  EXPECT_EQ(bytes(SDL_SCANCODE_KP_MULTIPLY, true), (V{0xB7}));
-  // Keys a keyboard of the time did not have send nothing.
-  EXPECT_EQ(bytes(SDL_SCANCODE_F13, false), V{});
-  EXPECT_EQ(bytes(SDL_SCANCODE_UNKNOWN, false), V{});
-}
-
-TEST(WindowPicture, ShowsTheDisplayedPictureThroughTheExpandedDac) {
-  NoInputHost host;
-  Pc pc(host, std::filesystem::temp_directory_path());
-  constexpr size_t Pitch = 1300;  // a texture's rows may be longer than the picture's
-  std::vector<uint8_t> pixels(Pitch * ScreenHeight, 0xAB);
-  const auto pixel = [&](size_t x, size_t y) {
-    uint32_t p = 0;
-    std::memcpy(&p, pixels.data() + y * Pitch + 4 * x, 4);
-    return p;
-  };
-
-  // Before the game sets mode 13h there is no picture: black.
-  convertPicture(pc, pixels.data(), Pitch);
-  EXPECT_EQ(pixel(0, 0), 0xFF000000u);
-  EXPECT_EQ(pixel(319, 199), 0xFF000000u);
-
-  pc.biosSetMode(0x13);
-  auto vram = pc.videoMemory();
-  vram[4 * 2 + 0] = 7;                // the first pixel shown, at start address 2
-  vram[4 * 2 + 319 + 320 * 199] = 9;  // the last one
-  pc.out(0x3D4, 0x0D);
-  pc.out(0x3D5, 0x02);
-  pc.out(0x3C8, 7);
-  for (const uint8_t c : {63, 32, 1}) pc.out(0x3C9, c);
-  pc.out(0x3C8, 9);
-  for (const uint8_t c : {0, 16, 63}) pc.out(0x3C9, c);
-
-  convertPicture(pc, pixels.data(), Pitch);
-  EXPECT_EQ(pixel(0, 0), 0xFFFF8204u);
-  EXPECT_EQ(pixel(319, 199), 0xFF0041FFu);
-  EXPECT_EQ(pixel(1, 0), 0xFF000000u);  // index 0 of a cleared DAC
-  EXPECT_EQ(pixels[4 * ScreenWidth], 0xAB) << "wrote past the end of a row";
-  EXPECT_EQ(pixels[Pitch - 1], 0xAB);
-}
-
-TEST(WindowHost, WithoutADisplayRefusesInOneSentence) {
-  std::optional<std::string> display, wayland;
-  if (const char* v = std::getenv("DISPLAY")) display = v;
-  if (const char* v = std::getenv("WAYLAND_DISPLAY")) wayland = v;
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
-  try {
-    WindowHost host(WindowHost::Setup{});
-    ADD_FAILURE() << "a window was opened without a display";
-  } catch (const NoDisplay& e) {
-    EXPECT_STREQ(e.what(), "isles: no display is available; run with --headless --input FILE (see --help).");
-  }
-  if (display) setenv("DISPLAY", display->c_str(), 1);
-  if (wayland) setenv("WAYLAND_DISPLAY", wayland->c_str(), 1);
 }
 
 // ---------------------------------------------------------------- the command line

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "fixture.h"
-#include "interact/interact.h"
-#include "inventory/inventory.h"
-#include "render/render.h"
-#include "shell/shell.h"
-#include "world/world.h"
+#include "game/interact/interact.h"
+#include "game/inventory/inventory.h"
+#include "game/render/render.h"
+#include "game/world/world.h"
+#include "game/screens/screens.h"
 
 namespace isles::test {
 namespace {

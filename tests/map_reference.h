@@ -2,7 +2,7 @@
 // checked against, and the baseline of the renderer benchmarks.
 #pragma once
 
-#include "game.h"
+#include "game/game.h"
 
 namespace isles::test {
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
-#include "shell/shell.h"
-#include "world/world.h"
+#include "game/world/world.h"
+#include "game/shell/movement.h"
 
 namespace isles::test {
 namespace {

@@ -13,7 +13,7 @@
 #include <random>
 #include <sstream>
 
-#include "world/packer.h"
+#include "data/packer.h"
 
 namespace isles {
 namespace {
@@ -148,7 +148,7 @@ MapDraft arenaMap() {
 Sources goodSources() {
   Sources s;
   for (int i = 0; i < 256; ++i) {
-    const auto c = [](int v) { return pack::expand6(static_cast<uint8_t>(v % 64)); };
+    const auto c = [](int v) { return expandComponent(static_cast<uint8_t>(v % 64)); };
     s.palette.push_back({c(i), c(i / 4), c(63 - i % 64)});
   }
 
@@ -333,7 +333,7 @@ void writePng(const fs::path& path, const Image& img, const Sources& s) {
   std::vector<uint8_t> colormap(3 * 256);
   std::vector<uint8_t> rgb;
   for (size_t i = 0; i < 256; ++i) {
-    for (size_t k = 0; k < 3; ++k) colormap[3 * i + k] = pack::expand6(s.palette6(i, k));
+    for (size_t k = 0; k < 3; ++k) colormap[3 * i + k] = expandComponent(s.palette6(i, k));
   }
   if (img.plteRed) colormap[3 * img.plteRed->first] = img.plteRed->second;
   const void* pixels = img.pixels.data();

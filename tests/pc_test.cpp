@@ -1,6 +1,6 @@
 // The PC model: clock and events, interrupt controller, keyboard controller, VGA registers,
 // and the BIOS and DOS services.
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

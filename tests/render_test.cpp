@@ -5,9 +5,9 @@
 
 #include "fixture.h"
 #include "map_reference.h"
-#include "render/render.h"
-#include "shell/shell.h"
-#include "world/world.h"
+#include "game/render/render.h"
+#include "game/world/world.h"
+#include "game/screens/screens.h"
 
 namespace isles::test {
 namespace {

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "fixture.h"
-#include "shell/shell.h"
-#include "world/world.h"
+#include "game/shell/shell.h"
+#include "game/world/world.h"
 
 namespace isles::test {
 namespace {

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "fixture.h"
-#include "interact/interact.h"
-#include "shell/shell.h"
-#include "world/world.h"
+#include "game/interact/interact.h"
+#include "game/shell/shell.h"
+#include "game/world/world.h"
 
 namespace isles::test {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/input_script.h"
-#include "platform/run.h"
-#include "platform/state_dump.h"
-#include "shell/shell.h"
+#include "host/common/input_script.h"
+#include "host/common/run.h"
+#include "host/common/state_dump.h"
+#include "game/shell/shell.h"
 
 namespace isles {
 namespace {

@@ -1,10 +1,10 @@
 // Start-up, the name entry, the keyboard and timer handlers, the pause and the quit.
 #include <gtest/gtest.h>
 
-#include "build_config.h"
+#include "game/build_config.h"
 #include "fixture.h"
-#include "render/render.h"
-#include "shell/shell.h"
+#include "game/render/render.h"
+#include "game/shell/shell.h"
 
 namespace isles::test {
 namespace {

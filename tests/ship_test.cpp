@@ -4,9 +4,10 @@
 #include <fstream>
 
 #include "fixture.h"
-#include "interact/interact.h"
-#include "shell/shell.h"
-#include "world/world.h"
+#include "game/interact/interact.h"
+#include "game/shell/shell.h"
+#include "game/world/world.h"
+#include "game/shell/movement.h"
 
 namespace isles::test {
 namespace {

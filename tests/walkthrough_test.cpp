@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "temp_dir.h"
-#include "platform/input_script.h"
-#include "platform/run.h"
-#include "shell/shell.h"
-#include "world/data_blocks.h"
+#include "host/common/input_script.h"
+#include "host/common/run.h"
+#include "data/data_blocks.h"
+#include "game/shell/movement.h"
 
 namespace isles {
 namespace {

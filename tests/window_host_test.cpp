@@ -17,7 +17,7 @@
 
 #include "temp_dir.h"
 #include "child_process.h"
-#include "platform/input_script.h"
+#include "host/common/input_script.h"
 
 namespace isles::test {
 namespace {

@@ -35,10 +35,11 @@
 #include <string>
 #include <vector>
 
-#include "game.h"
-#include "platform/pc.h"
-#include "shell/shell.h"
-#include "world/data_blocks.h"
+#include "game/game.h"
+#include "pc/pc.h"
+#include "game/shell/shell.h"
+#include "data/data_blocks.h"
+#include "game/shell/movement.h"
 
 namespace isles {
 namespace {

@@ -4,10 +4,10 @@
 #include <sstream>
 #include <system_error>
 
-#include "build_config.h"
-#include "platform/pc.h"
-#include "platform/state_dump.h"
-#include "shell/shell.h"
+#include "game/build_config.h"
+#include "pc/pc.h"
+#include "host/common/state_dump.h"
+#include "game/shell/shell.h"
 
 namespace isles::soak {
 

@@ -1,0 +1,171 @@
+// Cutting the dungeons, drawn at full size, into the 20x12 building blocks they are stored
+// as. Equal blocks are shared; when the drawings hold more different blocks than the 20
+// that AreaBlocks has room for, a set of 20 is chosen greedily and every other block is
+// stored as its nearest chosen block plus one override per differing tile.
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+
+#include "data/packer.h"
+
+namespace isles::pack {
+
+namespace {
+
+using Block = std::array<uint8_t, BlockTiles>;
+
+Block blockAt(const DungeonDrawing& d, size_t bx, size_t by) {
+  Block b{};
+  for (size_t r = 0; r < BlockHeight; ++r) {
+    const auto row = d.tiles.begin() + static_cast<ptrdiff_t>((by * BlockHeight + r) * d.width + bx * BlockWidth);
+    std::copy_n(row, BlockWidth, b.begin() + static_cast<ptrdiff_t>(r * BlockWidth));
+  }
+  return b;
+}
+
+size_t difference(const Block& a, const Block& b) {
+  size_t n = 0;
+  for (size_t i = 0; i < BlockTiles; ++i) n += a[i] != b[i];
+  return n;
+}
+
+// Up to 20 of the distinct blocks, as indices in ascending order, chosen one at a time so
+// that each pick saves the most overrides over all block positions.
+std::vector<size_t> chooseBlocks(const std::vector<Block>& distinct, const std::vector<size_t>& uses) {
+  const size_t n = distinct.size();
+  std::vector<size_t> chosen;
+  if (n <= AreaBlockCapacity) {
+    for (size_t i = 0; i < n; ++i) chosen.push_back(i);
+    return chosen;
+  }
+  std::vector<uint8_t> distance(n * n);
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t j = i + 1; j < n; ++j) {
+      const auto d = static_cast<uint8_t>(difference(distinct[i], distinct[j]));
+      distance[i * n + j] = d;
+      distance[j * n + i] = d;
+    }
+  }
+  std::vector<size_t> best(n, BlockTiles);  // overrides each block needs so far
+  std::vector<bool> taken(n, false);
+  while (chosen.size() < AreaBlockCapacity) {
+    size_t pick = 0;
+    size_t pickSaving = 0;
+    bool any = false;
+    for (size_t c = 0; c < n; ++c) {
+      if (taken[c]) continue;
+      size_t saving = 0;
+      for (size_t i = 0; i < n; ++i) {
+        const size_t d = distance[i * n + c];
+        if (d < best[i]) saving += (best[i] - d) * uses[i];
+      }
+      if (!any || saving > pickSaving) {
+        pick = c;
+        pickSaving = saving;
+        any = true;
+      }
+    }
+    taken[pick] = true;
+    chosen.push_back(pick);
+    for (size_t i = 0; i < n; ++i) best[i] = std::min<size_t>(best[i], distance[i * n + pick]);
+  }
+  std::sort(chosen.begin(), chosen.end());
+  return chosen;
+}
+
+}  // namespace
+
+CutResult cutDungeons(std::span<const DungeonDrawing> drawings) {
+  std::vector<Block> distinct;
+  std::vector<size_t> uses;
+  std::map<Block, size_t> indexOf;
+  std::vector<std::vector<size_t>> positions(drawings.size());  // distinct index per block position
+
+  for (size_t k = 0; k < drawings.size(); ++k) {
+    const DungeonDrawing& d = drawings[k];
+    if (d.width % BlockWidth != 0 || d.height % BlockHeight != 0 || d.width == 0 || d.height == 0) {
+      throw PackError(d.file + ": map size " + std::to_string(d.width) + "x" + std::to_string(d.height) +
+                      " is not made of whole 20x12 blocks (width a multiple of 20, height a multiple of 12)");
+    }
+    if (d.tiles.size() != size_t{d.width} * d.height) throw PackError(d.file + ": tile count does not match its size");
+    for (size_t by = 0; by < d.height / BlockHeight; ++by) {
+      for (size_t bx = 0; bx < d.width / BlockWidth; ++bx) {
+        const Block b = blockAt(d, bx, by);
+        const auto [it, added] = indexOf.try_emplace(b, distinct.size());
+        if (added) {
+          distinct.push_back(b);
+          uses.push_back(0);
+        }
+        ++uses[it->second];
+        positions[k].push_back(it->second);
+      }
+    }
+  }
+
+  const std::vector<size_t> chosen = chooseBlocks(distinct, uses);
+  CutResult out;
+  for (const size_t c : chosen) out.blocks.push_back(distinct[c]);
+
+  for (size_t k = 0; k < drawings.size(); ++k) {
+    const DungeonDrawing& d = drawings[k];
+    CutDungeon cut;
+    cut.widthInBlocks = static_cast<uint16_t>(d.width / BlockWidth);
+    cut.heightInBlocks = static_cast<uint16_t>(d.height / BlockHeight);
+    for (size_t p = 0; p < positions[k].size(); ++p) {
+      const Block& drawn = distinct[positions[k][p]];
+      size_t number = 0;
+      size_t fewest = BlockTiles + 1;
+      for (size_t i = 0; i < out.blocks.size(); ++i) {
+        const size_t diff = difference(drawn, out.blocks[i]);
+        if (diff < fewest) {
+          fewest = diff;
+          number = i;
+        }
+      }
+      cut.blockNumbers.push_back(static_cast<uint8_t>(number));
+      const size_t bx = p % cut.widthInBlocks;
+      const size_t by = p / cut.widthInBlocks;
+      for (size_t t = 0; t < BlockTiles; ++t) {
+        if (drawn[t] == out.blocks[number][t]) continue;
+        cut.overrides.push_back({static_cast<uint16_t>(bx * BlockWidth + t % BlockWidth),
+                                 static_cast<uint16_t>(by * BlockHeight + t / BlockWidth), drawn[t]});
+      }
+    }
+    std::sort(cut.overrides.begin(), cut.overrides.end(),
+              [](const Override& a, const Override& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+    if (cut.overrides.size() > OverrideCapacity) {
+      throw PackError(d.file + ": needs " + std::to_string(cut.overrides.size()) + " single-tile overrides, at most " +
+                      std::to_string(OverrideCapacity) + " fit; make more of its 20x12 blocks alike (the dungeons have " +
+                      std::to_string(distinct.size()) + " different blocks, AreaBlocks holds " +
+                      std::to_string(AreaBlockCapacity) + ")");
+    }
+    // The stored form must give back the drawing exactly.
+    if (rebuildDungeon(cut, out.blocks) != std::vector<uint8_t>(d.tiles.begin(), d.tiles.end())) {
+      throw std::logic_error(d.file + ": the cut blocks do not rebuild the drawing");
+    }
+    out.dungeons.push_back(std::move(cut));
+  }
+  return out;
+}
+
+std::vector<uint8_t> rebuildDungeon(const CutDungeon& dungeon, std::span<const std::array<uint8_t, BlockTiles>> blocks) {
+  const size_t width = size_t{dungeon.widthInBlocks} * BlockWidth;
+  const size_t height = size_t{dungeon.heightInBlocks} * BlockHeight;
+  std::vector<uint8_t> tiles(width * height);
+  for (size_t by = 0; by < dungeon.heightInBlocks; ++by) {
+    for (size_t bx = 0; bx < dungeon.widthInBlocks; ++bx) {
+      const size_t number = dungeon.blockNumbers.at(by * dungeon.widthInBlocks + bx);
+      if (number >= blocks.size()) throw std::out_of_range("block number beyond the blocks");
+      const auto& block = blocks[number];
+      for (size_t r = 0; r < BlockHeight; ++r) {
+        for (size_t c = 0; c < BlockWidth; ++c) {
+          tiles[(by * BlockHeight + r) * width + bx * BlockWidth + c] = block[r * BlockWidth + c];
+        }
+      }
+    }
+  }
+  for (const Override& o : dungeon.overrides) tiles.at(size_t{o.y} * width + o.x) = o.tile;
+  return tiles;
+}
+
+}  // namespace isles::pack

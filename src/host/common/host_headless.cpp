@@ -1,0 +1,28 @@
+#include "host/common/host_headless.h"
+
+#include <utility>
+
+namespace isles {
+
+HeadlessHost::HeadlessHost(std::vector<ScriptEvent> events, uint64_t frameLimit, RetraceObserver observer,
+                           ConsoleSink console)
+    : events_(std::move(events)),
+      frameLimit_(frameLimit),
+      observer_(std::move(observer)),
+      console_(std::move(console)) {}
+
+void HeadlessHost::retrace(Pc& pc, uint64_t frame) {
+  if (observer_) observer_(pc, frame);
+  if (frame >= frameLimit_) throw RunEnded{RunEnded::Why::FrameLimit};
+  // The events of this frame, in script order.
+  while (next_ < events_.size() && events_[next_].frame <= frame) {
+    pc.pushKeyByte(events_[next_].byte);
+    ++next_;
+  }
+}
+
+void HeadlessHost::consoleText(std::string_view text) {
+  if (console_) console_(text);
+}
+
+}  // namespace isles

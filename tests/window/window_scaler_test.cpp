@@ -1,0 +1,276 @@
+// The window's picture: where it lands in windows of any size, the nearest-neighbour
+// scaler, and the comparison that lets an unchanged picture skip its present.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <ostream>
+#include <stdexcept>
+#include <vector>
+
+#include "pc/pc.h"
+#include "host/window/window_scaler.h"
+
+namespace isles {
+
+void PrintTo(const PictureRect& r, std::ostream* os) { *os << r.width << "x" << r.height << "+" << r.x << "+" << r.y; }
+
+namespace {
+
+// ---------------------------------------------------------------- where the picture goes
+
+struct RectCase {
+  int width, height;
+  bool integer;
+  PictureRect expected;
+};
+
+void PrintTo(const RectCase& c, std::ostream* os) {
+  *os << c.width << "x" << c.height << (c.integer ? " integer" : "");
+}
+
+class PictureRects : public ::testing::TestWithParam<RectCase> {};
+
+TEST_P(PictureRects, AreCentredAt4To3) {
+  const RectCase& c = GetParam();
+  EXPECT_EQ(pictureRect(c.width, c.height, c.integer), c.expected) << c.width << "x" << c.height;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, PictureRects,
+    ::testing::Values(
+        RectCase{960, 720, false, {0, 0, 960, 720}},        // --scale 3: fills the window
+        RectCase{320, 240, false, {0, 0, 320, 240}},        // --scale 1
+        RectCase{1000, 600, false, {100, 0, 800, 600}},     // too wide: bars left and right
+        RectCase{500, 700, false, {0, 162, 500, 375}},      // too tall: bars above and below
+        RectCase{1920, 1080, false, {240, 0, 1440, 1080}},  // a desktop in fullscreen
+        RectCase{1921, 1081, false, {240, 0, 1441, 1081}},  // odd sizes round down, stay centred
+        // Integer scaling: the largest whole multiple of 320x240 that fits.
+        RectCase{1920, 1080, true, {320, 60, 1280, 960}},
+        RectCase{959, 719, true, {159, 119, 640, 480}},
+        RectCase{960, 720, true, {0, 0, 960, 720}},
+        RectCase{2000, 300, true, {840, 30, 320, 240}},
+        // Smaller than one multiple: still all of the picture, at 4:3.
+        RectCase{300, 200, true, {17, 0, 266, 200}},
+        RectCase{0, 0, false, {0, 0, 0, 0}},
+        RectCase{-5, 100, true, {0, 0, 0, 0}}));
+
+// ---------------------------------------------------------------- the scaler
+
+// A 32-bit image bigger than the picture's rectangle, pre-filled with a value the scaler
+// never writes, so that a stray write shows.
+struct Image {
+  static constexpr uint32_t Untouched = 0xDEADBEEFu;
+  int width, height;
+  std::vector<uint32_t> pixels;
+  Image(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h), Untouched) {}
+  std::span<uint8_t> bytes() { return {reinterpret_cast<uint8_t*>(pixels.data()), pixels.size() * 4}; }
+  size_t pitch() const { return size_t(width) * 4; }
+  uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+// Colour i is i + 1000, so every palette index gives a distinct pixel value.
+Colours indexColours() {
+  Colours c{};
+  for (size_t i = 0; i < c.size(); ++i) c[i] = static_cast<uint32_t>(i + 1000);
+  return c;
+}
+
+struct LandingCase {
+  PictureRect rect;
+  int sourceX, sourceY;
+  PictureRect covered;  // the output pixels that show the source pixel, in image coordinates
+};
+
+void PrintTo(const LandingCase& c, std::ostream* os) {
+  *os << "source (" << c.sourceX << ", " << c.sourceY << ") in ";
+  PrintTo(c.rect, os);
+}
+
+class PixelLanding : public ::testing::TestWithParam<LandingCase> {};
+
+// One marked source pixel shows as exactly one block of the window, where nearest-neighbour
+// puts it, and nothing is written outside the picture's rectangle.
+TEST_P(PixelLanding, CoversItsBlockAndNothingElse) {
+  const LandingCase& c = GetParam();
+  Picture picture{};
+  picture[size_t(c.sourceY) * ScreenWidth + size_t(c.sourceX)] = 7;
+  Image image(c.rect.x + c.rect.width + 3, c.rect.y + c.rect.height + 2);
+  PictureScaler scaler;
+  scaler.layOut(c.rect);
+  const Colours colours = indexColours();
+  scaler.draw(picture, colours, image.bytes(), image.pitch());
+
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const bool inRect = x >= c.rect.x && x < c.rect.x + c.rect.width && y >= c.rect.y && y < c.rect.y + c.rect.height;
+      const bool inBlock = x >= c.covered.x && x < c.covered.x + c.covered.width && y >= c.covered.y &&
+                           y < c.covered.y + c.covered.height;
+      const uint32_t expected = !inRect ? Image::Untouched : inBlock ? colours[7] : colours[0];
+      ASSERT_EQ(image.at(x, y), expected) << "at " << x << ", " << y;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scales, PixelLanding,
+    ::testing::Values(
+        // 1:1 across, 1.2 down: every fifth source row (2, 7, ...) takes two output rows.
+        LandingCase{{0, 0, 320, 240}, 10, 5, {10, 6, 1, 1}},
+        LandingCase{{0, 0, 320, 240}, 10, 7, {10, 8, 1, 2}},
+        LandingCase{{0, 0, 320, 240}, 0, 0, {0, 0, 1, 1}},
+        LandingCase{{0, 0, 320, 240}, 319, 197, {319, 236, 1, 2}},
+        LandingCase{{0, 0, 320, 240}, 319, 199, {319, 239, 1, 1}},
+        // --scale 3: 3 columns; 3.6 rows, as runs of 4 and 3.
+        LandingCase{{0, 0, 960, 720}, 10, 20, {30, 72, 3, 4}},
+        LandingCase{{0, 0, 960, 720}, 319, 199, {957, 716, 3, 4}},
+        // Integer scaling at 2 in a 959x719 window, offset by its bars.
+        LandingCase{{159, 119, 640, 480}, 0, 0, {159, 119, 2, 2}},
+        LandingCase{{159, 119, 640, 480}, 319, 199, {797, 597, 2, 2}},
+        // Smaller than the picture: the pixel under each output pixel's centre.
+        LandingCase{{1, 1, 160, 120}, 1, 0, {1, 1, 1, 1}},
+        LandingCase{{1, 1, 160, 120}, 0, 0, {1, 1, 0, 0}}));
+
+// Scaled up, every source row and column is shown, and the repeats differ by at most one
+// from row to row: no row is dropped or doubled where it should not be.
+TEST(PictureScaler, ShowsEverySourceRowEvenly) {
+  for (const int height : {200, 240, 480, 720, 1080, 1087}) {
+    PictureScaler scaler;
+    scaler.layOut({0, 0, height * 4 / 3, height});
+    int shortest = height, longest = 0, next = 0;
+    for (int s = 0; s < ScreenHeight; ++s) {
+      const RowSpan rows = scaler.outputRows({s, s + 1});
+      ASSERT_EQ(rows.first, next) << "height " << height << ", source row " << s;
+      shortest = std::min(shortest, rows.end - rows.first);
+      longest = std::max(longest, rows.end - rows.first);
+      next = rows.end;
+    }
+    EXPECT_EQ(next, height);
+    EXPECT_GE(shortest, 1) << "height " << height;
+    EXPECT_LE(longest - shortest, 1) << "height " << height;
+  }
+}
+
+// Drawing only the rows that changed leaves the same image as drawing everything.
+TEST(PictureScaler, DrawingTheChangedRowsGivesTheWholeNewPicture) {
+  Picture before{}, after{};
+  for (size_t i = 0; i < before.size(); ++i) before[i] = static_cast<uint8_t>(i * 13 + i / 320);
+  after = before;
+  for (size_t x = 0; x < ScreenWidth; ++x) {
+    after[57 * ScreenWidth + x] ^= 0x55;
+    after[58 * ScreenWidth + x] ^= 0x0F;
+  }
+  after[120 * ScreenWidth + 3] ^= 1;
+  const std::optional<RowSpan> changed = changedRows(before, after);
+  ASSERT_EQ(changed, (RowSpan{57, 121}));
+
+  const PictureRect rect{7, 5, 933, 700};
+  PictureScaler scaler;
+  scaler.layOut(rect);
+  const Colours colours = indexColours();
+  Image partial(950, 710), whole(950, 710);
+  scaler.draw(before, colours, partial.bytes(), partial.pitch());
+  scaler.draw(after, colours, partial.bytes(), partial.pitch(), *changed);
+  scaler.draw(after, colours, whole.bytes(), whole.pitch());
+  EXPECT_EQ(partial.pixels, whole.pixels);
+
+  // The band to put on the window covers the output rows of those source rows, no more.
+  const RowSpan band = scaler.outputRows(*changed);
+  EXPECT_EQ(band, (RowSpan{5 + 199, 5 + 423}));
+  Image untouchedOutside(950, 710);
+  scaler.draw(after, colours, untouchedOutside.bytes(), untouchedOutside.pitch(), *changed);
+  for (int y = 0; y < 710; ++y) {
+    const bool inBand = y >= band.first && y < band.end;
+    EXPECT_EQ(untouchedOutside.at(rect.x, y) != Image::Untouched, inBand) << "row " << y;
+  }
+}
+
+TEST(PictureScaler, RefusesAnImageTheRectangleDoesNotFit) {
+  const Picture picture{};
+  const Colours colours = indexColours();
+  PictureScaler scaler;
+  scaler.layOut({10, 10, 320, 240});
+  Image exact(330, 250);
+  EXPECT_NO_THROW(scaler.draw(picture, colours, exact.bytes(), exact.pitch()));
+  Image narrow(329, 250), shallow(330, 249);
+  EXPECT_THROW(scaler.draw(picture, colours, narrow.bytes(), narrow.pitch()), std::invalid_argument);
+  EXPECT_THROW(scaler.draw(picture, colours, shallow.bytes(), shallow.pitch()), std::invalid_argument);
+  // Big enough, but not on a 32-bit boundary.
+  Image roomy(331, 251);
+  EXPECT_THROW(scaler.draw(picture, colours, roomy.bytes().subspan(1), roomy.pitch()), std::invalid_argument);
+}
+
+// ---------------------------------------------------------------- change detection
+
+struct ChangeCase {
+  std::vector<size_t> changedBytes;
+  std::optional<RowSpan> expected;
+};
+
+class ChangedRows : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(ChangedRows, SpanFromFirstToLastDifferingRow) {
+  Picture before{};
+  for (size_t i = 0; i < before.size(); ++i) before[i] = static_cast<uint8_t>(i);
+  Picture after = before;
+  for (const size_t i : GetParam().changedBytes) after[i] ^= 0x80;
+  EXPECT_EQ(changedRows(before, after), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, ChangedRows,
+    ::testing::Values(ChangeCase{{}, std::nullopt},
+                      ChangeCase{{0}, RowSpan{0, 1}},
+                      ChangeCase{{63999}, RowSpan{199, 200}},
+                      ChangeCase{{5 * 320 + 319}, RowSpan{5, 6}},
+                      ChangeCase{{3 * 320 + 1, 150 * 320}, RowSpan{3, 151}},
+                      ChangeCase{{0, 63999}, RowSpan{0, 200}}));
+
+// ---------------------------------------------------------------- from video memory to the window
+
+struct QuietHost : Host {
+  void retrace(Pc&, uint64_t) override {}
+};
+
+// The picture starts 4 x the start address into video memory and wraps at 64 KiB; the
+// scaled window shows what that picture holds.
+TEST(WindowPicture, HonoursTheStartAddressThroughTheScaler) {
+  QuietHost host;
+  Pc pc(host, std::filesystem::temp_directory_path());
+  pc.biosSetMode(0x13);
+  const auto vram = pc.videoMemory();
+  vram[4 * 0x3E80 + 320 + 2] = 9;  // (2, 1) of the picture at start address 0x3E80
+  vram[1536 + 5] = 11;             // past the wrap: byte 65536 - 64000 + 1536 + 5 of the picture
+  pc.out(0x3D4, 0x0C);
+  pc.out(0x3D5, 0x3E);
+  pc.out(0x3D4, 0x0D);
+  pc.out(0x3D5, 0x80);
+  pc.out(0x3C8, 9);
+  for (const uint8_t c : {63, 0, 32}) pc.out(0x3C9, c);
+  pc.out(0x3C8, 11);
+  for (const uint8_t c : {1, 2, 3}) pc.out(0x3C9, c);
+
+  Picture picture{};
+  pc.displayedPicture(picture);
+  const Colours colours = argbColours(pc.dac());
+  EXPECT_EQ(colours[9], 0xFFFF0082u);
+  EXPECT_EQ(colours[11], 0xFF04080Cu);
+  PictureScaler scaler;
+  scaler.layOut({0, 0, 960, 720});
+  Image image(960, 720);
+  scaler.draw(picture, colours, image.bytes(), image.pitch());
+  // (2, 1) at scale 3: columns 6 to 8, rows 4 to 6 (row 1 covers output rows 4, 5, 6).
+  EXPECT_EQ(image.at(6, 4), colours[9]);
+  EXPECT_EQ(image.at(8, 6), colours[9]);
+  EXPECT_EQ(image.at(5, 4), colours[0]);
+  EXPECT_EQ(image.at(6, 7), colours[0]);
+  // The picture's first 1536 bytes are the end of video memory; then it starts again at 0.
+  const size_t index = (65536 - 4 * 0x3E80) + 1536 + 5;
+  const int sx = static_cast<int>(index % 320), sy = static_cast<int>(index / 320);
+  const RowSpan rows = scaler.outputRows({sy, sy + 1});
+  EXPECT_EQ(image.at(3 * sx + 1, rows.first), colours[11]);
+  EXPECT_EQ(image.at(3 * sx + 1, rows.end - 1), colours[11]);
+}
+
+}  // namespace
+}  // namespace isles
