@@ -1,11 +1,16 @@
 # The two commands of the README: `make run` plays in a window, `make test` runs every test.
-.PHONY: run test deps build release clang bench fuzz soak clean
+.PHONY: run test deps test-deps build release clang bench fuzz soak clean install package
 
 JOBS ?= $(shell nproc)
 ARGS ?=
+PREFIX ?= /usr/local
 
+# What playing needs, and what the tests need besides.
 deps:
 	@scripts/install-deps
+
+test-deps:
+	@scripts/install-deps --test
 
 release: deps
 	@cmake --preset release >/dev/null
@@ -14,11 +19,20 @@ release: deps
 run: release
 	@build/release/isles $(ARGS)
 
-build: deps
+# The release build installed under PREFIX; DESTDIR stages it in a folder (for packagers).
+install: release
+	@DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
+
+# The Debian package of the release build, made in build/package/.
+package: release
+	@scripts/install-deps --package
+	@cpack --config build/release/CPackConfig.cmake -B build/package
+
+build: test-deps
 	@cmake --preset debug >/dev/null
 	@cmake --build --preset debug -j $(JOBS)
 
-clang: deps
+clang: test-deps
 	@cmake --preset clang >/dev/null
 	@cmake --build --preset clang -j $(JOBS)
 
@@ -27,12 +41,12 @@ test: build
 	@cmake --build --preset clang-release -j $(JOBS)
 	@ctest --preset debug
 
-bench: deps
+bench: test-deps
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench -j $(JOBS)
 	@scripts/run-bench
 
-fuzz: deps
+fuzz: test-deps
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS)
 	@scripts/run-fuzz

@@ -12,9 +12,9 @@
 
 namespace isles::bench {
 
-// The built-in data when the build has it, otherwise a world built in code.
+// The data built into the executable.
 const DataBlocks& benchData();
-// Which of the two benchData() is, for the report.
+// What benchData() is, for the report.
 std::string benchDataName();
 
 // A host that never ends the run and, once the name has been entered, does nothing at a

@@ -15,7 +15,7 @@
 
 #include "game/build_config.h"
 #include "host/common/input_script.h"
-#include "host/common/run.h"
+#include "host/native/run.h"
 #include "soak/soak.h"
 #include "data/packer.h"
 

@@ -34,7 +34,7 @@ TEST(LoadArea, ViewFromTheArrivalTile) {
 
 TEST(LoadArea, TakesOverTheListsAndPlacesObjects) {
   FixtureWorld w;
-  MapSpec& h = w.houses[0];
+  FixtureMap& h = w.houses[0];
   h.exits = {{1, 10, 111, 113, 0}, {18, 10, 5, 5, 2}};
   h.blocks = {{4, 4, 96, 0}, {6, 4, 97, 0}};
   h.at(4, 4) = 19;

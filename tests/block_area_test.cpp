@@ -99,11 +99,11 @@ TEST(BuildBlockArea, AnOverrideUnderABlockBecomesItsUnderTile) {
 
 struct RefusedCase {
   const char* name;
-  BlockAreaSpec area;
+  FixtureBlockArea area;
 };
 
-BlockAreaSpec oneBlock() {
-  BlockAreaSpec s;
+FixtureBlockArea oneBlock() {
+  FixtureBlockArea s;
   s.blockNumbers = {0};
   return s;
 }
@@ -111,29 +111,29 @@ BlockAreaSpec oneBlock() {
 TEST(BuildBlockArea, RecordsOutsideTheLimitsAreRefused) {
   std::vector<RefusedCase> cases;
   {
-    BlockAreaSpec s = oneBlock();
+    FixtureBlockArea s = oneBlock();
     s.blockNumbers = {20};
     cases.push_back({"block number 20", s});
   }
   {
-    BlockAreaSpec s = oneBlock();
+    FixtureBlockArea s = oneBlock();
     s.overrides = {{20, 0, 1}};
     cases.push_back({"override right of the map", s});
   }
   {
-    BlockAreaSpec s = oneBlock();
+    FixtureBlockArea s = oneBlock();
     s.overrides = {{0, 0, 1}, {3, 12, 1}};
     cases.push_back({"override below the map", s});
   }
   {
-    BlockAreaSpec s;
+    FixtureBlockArea s;
     s.widthInBlocks = 14;
     s.heightInBlocks = 23;  // 280 x 276 tiles: more than the buffer holds
     s.blockNumbers.assign(14 * 23, 0);
     cases.push_back({"too big for the buffer", s});
   }
   {
-    BlockAreaSpec s;
+    FixtureBlockArea s;
     s.widthInBlocks = 0;
     s.blockNumbers = {};
     cases.push_back({"no blocks", s});
@@ -175,7 +175,7 @@ TEST(BlockBuiltAreas, EveryEntryRebuildsTheAreaUnchanged) {
   GameFixture f(w);
   f.boot();
   enter(f, 31, 6, 5);
-  f.s().facing = 6;
+  f.s().facing = Facing::Right;
   f.byte(key::Space, 3);
   openLock(*f.game);
   ASSERT_EQ(f.game->map(7, 5), 42);

@@ -60,22 +60,22 @@ uint16_t recordWord(GameFixture& f, size_t block, size_t field) {
 
 struct SlideCase {
   const char* name;
-  uint8_t facing;
+  Facing facing;
   uint16_t fineX, fineY;
   uint16_t blockX, blockY, newX, newY;
   int firstColumn, firstRow, lastColumn, lastRow;
 };
 
-TEST(PushBlock, SlidesOneTileOverSixteenFramesAtTheStatedPlaces) {
+TEST(PushBlock, SlidesOnePixelAFrameForSixteenFramesOntoTheNextTile) {
   const SlideCase cases[] = {
-      {"left, the player's row", 4, 0, 0, 9, 6, 8, 6, 144, 96, 129, 96},
-      {"left, fineY 8", 4, 0, 8, 9, 6, 8, 6, 144, 88, 129, 88},
-      {"left, the row below, fineY 8", 4, 0, 8, 9, 7, 8, 7, 144, 104, 129, 104},
-      {"right, the row below", 6, 0, 0, 11, 7, 12, 7, 176, 112, 191, 112},
-      {"down, the player's column", 2, 0, 0, 10, 7, 10, 8, 160, 112, 160, 127},
-      {"down, the column right, fineX 5", 2, 5, 0, 11, 7, 11, 8, 171, 112, 171, 127},
-      {"up, the player's column", 0, 0, 0, 10, 5, 10, 4, 160, 80, 160, 65},
-      {"up, the column right, fineX 3", 0, 3, 0, 11, 5, 11, 4, 173, 80, 173, 65},
+      {"left, the player's row", Facing::Left, 0, 0, 9, 6, 8, 6, 144, 96, 129, 96},
+      {"left, fineY 8", Facing::Left, 0, 8, 9, 6, 8, 6, 144, 88, 129, 88},
+      {"left, the row below, fineY 8", Facing::Left, 0, 8, 9, 7, 8, 7, 144, 104, 129, 104},
+      {"right, the row below", Facing::Right, 0, 0, 11, 7, 12, 7, 176, 112, 191, 112},
+      {"down, the player's column", Facing::Down, 0, 0, 10, 7, 10, 8, 160, 112, 160, 127},
+      {"down, the column right, fineX 5", Facing::Down, 5, 0, 11, 7, 11, 8, 171, 112, 171, 127},
+      {"up, the player's column", Facing::Up, 0, 0, 10, 5, 10, 4, 160, 80, 160, 65},
+      {"up, the column right, fineX 3", Facing::Up, 3, 0, 11, 5, 11, 4, 173, 80, 173, 65},
   };
   for (const SlideCase& c : cases) {
     FixtureWorld w;
@@ -123,7 +123,7 @@ TEST(PushBlock, AnArrowPressedDuringTheSlideTurnsOnlyTheHero) {
   GameFixture f(w);
   f.boot();
   enter(f, 1, 10, 6);
-  f.s().facing = 4;
+  f.s().facing = Facing::Left;
   f.press(key::Up, 5, true);
   const std::vector<Picture> frames = push(f);
   ASSERT_EQ(frames.size(), 16u);
@@ -132,7 +132,7 @@ TEST(PushBlock, AnArrowPressedDuringTheSlideTurnsOnlyTheHero) {
     EXPECT_EQ(c.row, 96) << i;
     EXPECT_EQ(c.column, 144 - static_cast<int>(i)) << i;
   }
-  EXPECT_EQ(f.s().facing, 0);
+  EXPECT_EQ(f.s().facing, Facing::Up);
   EXPECT_EQ(f.s().blockList[0].x, 8);
   EXPECT_EQ(f.s().blockList[0].y, 6);
 }
@@ -146,7 +146,7 @@ TEST(PushBlock, TheWayHomeTakenDuringTheSlideLeavesBothMapsSound) {
   f.boot();
   f.s().inventory[17] = 18;  // the home spell, the only item
   enter(f, 1, 10, 6);
-  f.s().facing = 4;
+  f.s().facing = Facing::Left;
   f.tap(key::I, 2);
   f.press(key::Space, 8);
   push(f);
@@ -175,7 +175,7 @@ TEST(PushBlock, OntoASolidTileNothingMovesAndNothingIsShown) {
     w.houses[0].at(0, 6) = HouseWall;
     GameFixture f(w);
     enter(f, 1, 2, 6);
-    f.s().facing = 4;
+    f.s().facing = Facing::Left;
     const GameState before = f.s();
     const std::vector<uint8_t> map(f.game->mapBank.begin(), f.game->mapBank.end());
     EXPECT_TRUE(push(f).empty()) << c.name;
@@ -193,7 +193,7 @@ TEST(PushBlock, OnlyTheFirstFacedBlockIsTried) {
     w.houses[0].at(8, 7) = HouseWall;
     GameFixture f(w);
     enter(f, 1, 10, 6);
-    f.s().facing = 4;
+    f.s().facing = Facing::Left;
     const size_t frames = push(f).size();
     if (stuckFirst) {
       EXPECT_EQ(frames, 0u);
@@ -211,13 +211,13 @@ TEST(PushBlock, OnlyTheFirstFacedBlockIsTried) {
 TEST(PushBlock, AcrossTheMapsEdgeItLandsOnTheOtherSide) {
   const struct {
     const char* name;
-    uint8_t facing;
+    Facing facing;
     uint16_t viewX, viewY, blockX, blockY, newX, newY;
   } cases[] = {
-      {"left off column 0", 4, 221, 106, 0, 112, 229, 112},
-      {"right off the last column", 6, 218, 106, 229, 112, 0, 112},
-      {"up off row 0", 0, 101, 145, 111, 0, 111, 149},
-      {"down off the last row", 2, 101, 142, 111, 149, 111, 0},
+      {"left off column 0", Facing::Left, 221, 106, 0, 112, 229, 112},
+      {"right off the last column", Facing::Right, 218, 106, 229, 112, 0, 112},
+      {"up off row 0", Facing::Up, 101, 145, 111, 0, 111, 149},
+      {"down off the last row", Facing::Down, 101, 142, 111, 149, 111, 0},
   };
   for (const auto& c : cases) {
     FixtureWorld w;
@@ -243,7 +243,7 @@ TEST(PushBlock, ABlockAcrossTheWrapSeamIsNotFaced) {
   GameFixture f(w);
   enter(f, 0, 111, 112);
   f.s().viewX = 220;  // the player on column 0
-  f.s().facing = 4;
+  f.s().facing = Facing::Left;
   EXPECT_TRUE(push(f).empty());
   EXPECT_EQ(f.s().blockList[0].x, 229);
 }
@@ -256,7 +256,7 @@ TEST(PushBlock, APushedBlockStaysInAHouseButNotInADungeon) {
   GameFixture f(w);
 
   enter(f, 1, 10, 6);
-  f.s().facing = 4;
+  f.s().facing = Facing::Left;
   ASSERT_EQ(push(f).size(), 16u);
   enter(f, 0, 111, 112);
   enter(f, 1, 10, 6);
@@ -266,7 +266,7 @@ TEST(PushBlock, APushedBlockStaysInAHouseButNotInADungeon) {
   EXPECT_EQ(f.s().blockList[0].underTile, HouseFloor);
 
   enter(f, 31, 6, 5);
-  f.s().facing = 4;
+  f.s().facing = Facing::Left;
   ASSERT_EQ(push(f).size(), 16u);
   ASSERT_EQ(f.game->map(4, 5), 97);
   enter(f, 0, 111, 112);
@@ -281,7 +281,7 @@ TEST(PushBlock, TheDarknessCoversTheSlidingBlock) {
   w.dungeon31.blocks = {{7, 6, BlockTile, 0}};
   GameFixture f(w);
   enter(f, 31, 6, 5);
-  f.s().facing = 2;
+  f.s().facing = Facing::Down;
   const std::vector<Picture> frames = push(f);
   ASSERT_EQ(frames.size(), 16u);
   // The first frame's block spans columns 176-191, rows 112-127; its far corner lies

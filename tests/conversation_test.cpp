@@ -75,32 +75,32 @@ struct House {
     f = std::make_unique<GameFixture>(w);
     f->boot();
     enter(*f, 1, 10, 6);
-    f->s().facing = 6;
+    f->s().facing = Facing::Right;
   }
   std::unique_ptr<GameFixture> f;
 };
 
 struct PartnerCase {
   const char* name;
-  uint8_t facing;
+  Facing facing;
   std::vector<CharacterRecord> characters;
   int partner;  // the textIndex spoken to, -1 for none
 };
 
 TEST(RunConversation, ThePartnerIsTheFirstCharacterFaced) {
   const PartnerCase cases[] = {
-      {"left, same row", 4, {{9, 6, 0, 4}}, 4},
-      {"left, row below", 4, {{9, 7, 0, 4}}, 4},
-      {"left, row above", 4, {{9, 5, 0, 4}}, -1},
-      {"up, same column", 0, {{10, 5, 0, 4}}, 4},
-      {"up, column right", 0, {{11, 5, 0, 4}}, 4},
-      {"up, column left", 0, {{9, 5, 0, 4}}, -1},
-      {"down, column right", 2, {{11, 7, 0, 4}}, 4},
-      {"right, row below", 6, {{11, 7, 0, 4}}, 4},
-      {"right, two steps away", 6, {{12, 6, 0, 4}}, -1},
-      {"two pass: the earlier", 4, {{9, 7, 0, 4}, {9, 6, 0, 5}}, 4},
-      {"the earlier does not pass", 4, {{9, 5, 0, 4}, {9, 6, 0, 5}}, 5},
-      {"no characters", 4, {}, -1},
+      {"left, same row", Facing::Left, {{9, 6, 0, 4}}, 4},
+      {"left, row below", Facing::Left, {{9, 7, 0, 4}}, 4},
+      {"left, row above", Facing::Left, {{9, 5, 0, 4}}, -1},
+      {"up, same column", Facing::Up, {{10, 5, 0, 4}}, 4},
+      {"up, column right", Facing::Up, {{11, 5, 0, 4}}, 4},
+      {"up, column left", Facing::Up, {{9, 5, 0, 4}}, -1},
+      {"down, column right", Facing::Down, {{11, 7, 0, 4}}, 4},
+      {"right, row below", Facing::Right, {{11, 7, 0, 4}}, 4},
+      {"right, two steps away", Facing::Right, {{12, 6, 0, 4}}, -1},
+      {"two pass: the earlier", Facing::Left, {{9, 7, 0, 4}, {9, 6, 0, 5}}, 4},
+      {"the earlier does not pass", Facing::Left, {{9, 5, 0, 4}, {9, 6, 0, 5}}, 5},
+      {"no characters", Facing::Left, {}, -1},
   };
   for (const PartnerCase& c : cases) {
     House h(c.characters);
@@ -127,13 +127,13 @@ TEST(RunConversation, ThePartnerIsTheFirstCharacterFaced) {
 
 TEST(RunConversation, ACharacterAcrossTheWrapSeamIsNotFound) {
   const struct {
-    uint8_t facing;
+    Facing facing;
     uint16_t viewX, viewY, x, y;
   } cases[] = {
-      {4, 220, 106, 229, 112},  // column 0 facing left
-      {6, 219, 106, 0, 112},    // the last column facing right
-      {0, 101, 144, 111, 149},  // row 0 facing up
-      {2, 101, 143, 111, 0},    // the last row facing down
+      {Facing::Left, 220, 106, 229, 112},  // column 0 facing left
+      {Facing::Right, 219, 106, 0, 112},    // the last column facing right
+      {Facing::Up, 101, 144, 111, 149},  // row 0 facing up
+      {Facing::Down, 101, 143, 111, 0},    // the last row facing down
   };
   for (const auto& c : cases) {
     FixtureWorld w;

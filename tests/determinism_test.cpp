@@ -1,12 +1,14 @@
 // Determinism: the trace of a scripted run (one line per pass: the frame and the state's
-// hash) is the same as the one checked in, for every build at hand: the debug g++ build of
-// the tests and the optimised clang build that `make test` makes. The walkthrough demo's
-// trace is checked too once the demo exists.
+// hash) is the same as the one checked in, for the route and the walkthrough demo, on every
+// build at hand: the debug g++ build of the tests and the optimised clang build that
+// `make test` makes (skipped, saying why, where that one is missing or stale).
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -46,15 +48,8 @@ const Route Routes[] = {
     {"walkthrough", Source / "tests/walkthrough.txt", Source / "tests/determinism/walkthrough.trace"},
 };
 
-struct Build {
-  const char* name;
-  fs::path binary;
-};
-
-const Build Builds[] = {
-    {"this build", ISLES_BINARY},
-    {"clang, optimised", Source / "build/clang-release/isles"},
-};
+// The optimised clang build, made by `make test` after this one.
+const fs::path ClangRelease = Source / "build/clang-release/isles";
 
 // The trace of a run in an empty directory (the routes save a game).
 std::optional<std::vector<std::string>> traceOf(const fs::path& binary, const Route& route) {
@@ -81,44 +76,45 @@ std::string compareTrace(const fs::path& binary, const Route& route) {
   return "";
 }
 
+// Every route's trace on one build. The scripts and their traces are part of the source tree.
+void expectCheckedInTraces(const fs::path& binary, const std::string& buildName) {
+  for (const Route& route : Routes) {
+    ASSERT_TRUE(fs::exists(route.script)) << route.script << " is missing";
+    ASSERT_TRUE(fs::exists(route.trace))
+        << route.name << " has no checked-in trace; make it with:\n  isles --headless --input "
+        << route.script.string() << " --trace " << route.trace.string() << "\n(in an empty directory)";
+    EXPECT_EQ(compareTrace(binary, route), "")
+        << route.name << ", " << buildName << " (if the game or its data changed on purpose: "
+        << "ISLES_UPDATE_TRACES=1 " << (fs::path(ISLES_BINARY).parent_path() / "isles_tests").string()
+        << " --gtest_filter='Determinism.*')";
+  }
+}
+
 // A change to the game or its data that alters the state on purpose changes the traces:
 // ISLES_UPDATE_TRACES=1 writes them again from this build (check the diff before
 // committing it).
-TEST(Determinism, TracesMatchTheCheckedInOnes) {
+TEST(Determinism, TracesMatchTheCheckedInOnesOnThisBuild) {
   if (const char* update = std::getenv("ISLES_UPDATE_TRACES"); update != nullptr && std::string(update) == "1") {
     for (const Route& route : Routes) {
-      if (!fs::exists(route.script)) continue;
-      const auto run = traceOf(Builds[0].binary, route);
+      ASSERT_TRUE(fs::exists(route.script)) << route.script << " is missing";
+      const auto run = traceOf(ISLES_BINARY, route);
       ASSERT_TRUE(run.has_value()) << route.name;
       std::ofstream out(route.trace);
       for (const std::string& line : *run) out << line << '\n';
       std::cout << "determinism: wrote " << route.trace.string() << '\n';
     }
   }
-  int compared = 0;
-  for (const Build& build : Builds) {
-    if (!fs::exists(build.binary)) {
-      std::cout << "determinism: no " << build.name << " at " << build.binary << " (make test builds it)\n";
-      continue;
-    }
-    // A binary older than this build's was built from other sources; make test builds
-    // the clang one after this one, so there it is always fresh.
-    if (fs::last_write_time(build.binary) < fs::last_write_time(Builds[0].binary)) {
-      std::cout << "determinism: " << build.binary << " is older than " << Builds[0].binary << "; not compared\n";
-      continue;
-    }
-    for (const Route& route : Routes) {
-      if (!fs::exists(route.script)) continue;
-      ASSERT_TRUE(fs::exists(route.trace))
-          << route.name << " has no checked-in trace; make it with:\n  isles --headless --input "
-          << route.script.string() << " --trace " << route.trace.string() << "\n(in an empty directory)";
-      EXPECT_EQ(compareTrace(build.binary, route), "")
-          << route.name << ", " << build.name << " (if the game or its data changed on purpose: "
-          << "ISLES_UPDATE_TRACES=1 " << ISLES_BINARY << " --gtest_filter=Determinism.*)";
-      ++compared;
-    }
+  expectCheckedInTraces(ISLES_BINARY, "this build");
+}
+
+TEST(Determinism, TracesMatchTheCheckedInOnesOnTheOptimisedClangBuild) {
+  if (!fs::exists(ClangRelease)) GTEST_SKIP() << "no clang build at " << ClangRelease << " (make test builds it)";
+  // A binary older than this build's was built from other sources; make test builds the
+  // clang one after this one, so there it is always fresh.
+  if (fs::last_write_time(ClangRelease) < fs::last_write_time(ISLES_BINARY)) {
+    GTEST_SKIP() << ClangRelease << " is older than " << ISLES_BINARY << ", so built from other sources";
   }
-  EXPECT_GT(compared, 0) << "no build to run";
+  expectCheckedInTraces(ClangRelease, "clang, optimised");
 }
 
 // The checked-in trace is a real run: a line for every pass up to the run's end, frames

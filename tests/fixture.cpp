@@ -89,8 +89,8 @@ TextRef addText(DataBlocks& d, const std::string& s) {
 
 }  // namespace
 
-std::vector<uint8_t> MapSpec::encode() const {
-  if (tiles.size() != size_t(width) * height) throw std::logic_error("MapSpec: tiles do not match the size");
+std::vector<uint8_t> FixtureMap::encode() const {
+  if (tiles.size() != size_t(width) * height) throw std::logic_error("FixtureMap: tiles do not match the size");
   std::vector<uint8_t> out;
   putWord(out, width);
   putWord(out, height);
@@ -99,7 +99,7 @@ std::vector<uint8_t> MapSpec::encode() const {
   return out;
 }
 
-std::vector<uint8_t> BlockAreaSpec::encode() const {
+std::vector<uint8_t> FixtureBlockArea::encode() const {
   std::vector<uint8_t> out;
   putWord(out, widthInBlocks);
   putWord(out, heightInBlocks);
@@ -119,7 +119,7 @@ std::vector<uint8_t> BlockAreaSpec::encode() const {
 FixtureWorld::FixtureWorld() {
   world.at(29, 102) = WaterTile;
   for (int i = 0; i < 3; ++i) {
-    MapSpec h(20, 12, 8);
+    FixtureMap h(20, 12, 8);
     for (uint16_t x = 0; x < 20; ++x) h.at(x, 0) = h.at(x, 11) = 125;
     for (uint16_t y = 0; y < 12; ++y) h.at(0, y) = h.at(19, y) = 125;
     houses.push_back(h);
@@ -136,7 +136,7 @@ FixtureWorld::FixtureWorld() {
   dungeon30.heightInBlocks = 1;
   dungeon30.blockNumbers = {0, 1};
   dungeon31.blockNumbers = {2};
-  for (MapSpec* arena : {&worldArena, &dungeonArena}) {
+  for (FixtureMap* arena : {&worldArena, &dungeonArena}) {
     const uint8_t floor = arena == &worldArena ? 5 : 10;
     for (uint16_t y = 3; y < 21; ++y) {
       for (uint16_t x = 8; x < 34; ++x) arena->at(x, y) = floor;

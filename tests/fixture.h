@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -19,6 +20,19 @@
 #include "temp_dir.h"
 #include "pc/pc.h"
 #include "data/data_blocks.h"
+
+namespace isles {
+// A facing in a test's message: its name, or the number of one that is none of the four.
+inline void PrintTo(Facing f, std::ostream* os) {
+  switch (f) {
+    case Facing::Up: *os << "Up"; break;
+    case Facing::Down: *os << "Down"; break;
+    case Facing::Left: *os << "Left"; break;
+    case Facing::Right: *os << "Right"; break;
+    default: *os << "facing " << int(f); break;
+  }
+}
+}  // namespace isles
 
 namespace isles::test {
 
@@ -31,7 +45,7 @@ inline constexpr uint8_t CharacterValue = 70;     // character sprite s: 70 + s
 inline constexpr uint8_t HeartValue = 200;
 inline constexpr uint8_t GlyphInk = 159;          // glyph of code c: pixel (0,0) = c, (1,1) = 159
 
-struct MapSpec {
+struct FixtureMap {
   uint16_t width = 20, height = 12;
   std::vector<uint8_t> tiles;  // width * height, row by row
   std::vector<ExitRecord> exits;
@@ -39,25 +53,25 @@ struct MapSpec {
   std::vector<LockRecord> locks;
   std::vector<CharacterRecord> characters;  // sprite, textIndex
 
-  MapSpec() = default;
-  MapSpec(uint16_t w, uint16_t h, uint8_t fill) : width(w), height(h), tiles(size_t(w) * h, fill) {}
+  FixtureMap() = default;
+  FixtureMap(uint16_t w, uint16_t h, uint8_t fill) : width(w), height(h), tiles(size_t(w) * h, fill) {}
   uint8_t& at(uint16_t x, uint16_t y) { return tiles[size_t(y) * width + x]; }
   std::vector<uint8_t> encode() const;  // the MapRecord bytes
 };
 
-struct OverrideSpec {
+struct TileOverride {
   uint16_t x, y;
   uint8_t tile;
 };
 
-struct BlockAreaSpec {
+struct FixtureBlockArea {
   uint16_t widthInBlocks = 1, heightInBlocks = 1;
   std::vector<uint8_t> blockNumbers;  // widthInBlocks * heightInBlocks
   std::vector<ExitRecord> exits;
   std::vector<BlockRecord> blocks;
   std::vector<LockRecord> locks;
   std::vector<CharacterRecord> characters;
-  std::vector<OverrideSpec> overrides;
+  std::vector<TileOverride> overrides;
   std::vector<uint8_t> encode() const;  // the BlockAreaRecord bytes
 };
 
@@ -66,10 +80,10 @@ struct BlockAreaSpec {
 // wall (tile 125), dungeon 30 of 2 x 1 building blocks, dungeon 31 of 1 x 1, and the two
 // 42 x 24 arenas of tile 230 around a field of tile 5 / 10. Change any part before build().
 struct FixtureWorld {
-  MapSpec world{230, 150, 0};
-  std::vector<MapSpec> houses;  // areas 1, 2, ... in order (up to 22)
-  BlockAreaSpec dungeon30, dungeon31;
-  MapSpec worldArena{42, 24, ArenaFloorTile}, dungeonArena{42, 24, ArenaFloorTile};
+  FixtureMap world{230, 150, 0};
+  std::vector<FixtureMap> houses;  // areas 1, 2, ... in order (up to 22)
+  FixtureBlockArea dungeon30, dungeon31;
+  FixtureMap worldArena{42, 24, ArenaFloorTile}, dungeonArena{42, 24, ArenaFloorTile};
   std::array<uint8_t, 4800> areaBlocks{};  // 20 building blocks
   std::array<uint8_t, 32> darkAreaFlags{};
 
@@ -169,6 +183,48 @@ inline std::string caseName(const std::string& what) {
   }
   while (!out.empty() && out.back() == '_') out.pop_back();
   return out.empty() ? "case" : out;
+}
+
+// A case's own text (a script, a command line) turned into a test name where the punctuation
+// is what tells two cases apart: letters and digits kept, blanks, line ends and hyphens
+// between words become one underscore, a minus sign and every other character are spelled
+// out ("1.5" is 1_dot_5, "-1" is minus_1, a byte outside ASCII is xC3).
+inline std::string spelledName(const std::string& text) {
+  static const std::map<char, const char*> words = {
+      {'.', "dot"},   {',', "comma"},  {';', "semicolon"}, {':', "colon"},     {'?', "question"},
+      {'!', "bang"},  {'/', "slash"},  {'\\', "backslash"}, {'=', "equals"},    {'#', "hash"},
+      {'+', "plus"},  {'\'', "quote"}, {'"', "dquote"},    {'`', "backquote"}, {'\t', "tab"},
+      {'(', "open"},  {')', "close"},  {'*', "star"},      {'&', "and"},       {'%', "percent"}};
+  std::string out;
+  const auto separate = [&] {
+    if (!out.empty() && out.back() != '_') out += '_';
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    const bool minus = c == '-' && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9';
+    if (alnum) {
+      out += c;
+    } else if (c == ' ' || c == '\n' || c == '\r' || c == '_' || (c == '-' && !minus)) {
+      separate();
+    } else {
+      separate();
+      if (minus) {
+        out += "minus";
+      } else if (const auto w = words.find(c); w != words.end()) {
+        out += w->second;
+      } else {
+        static const char hex[] = "0123456789ABCDEF";
+        const auto b = static_cast<unsigned char>(c);
+        out += 'x';
+        out += hex[b >> 4];
+        out += hex[b & 15];
+      }
+      out += '_';
+    }
+  }
+  while (!out.empty() && out.back() == '_') out.pop_back();
+  return out.empty() ? "empty" : out;
 }
 
 // Scan codes of keys used by tests.

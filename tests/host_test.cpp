@@ -15,12 +15,13 @@
 
 #include "game/build_config.h"
 #include "fixture.h"
-#include "host/common/command_line.h"
+#include "host/native/command_line.h"
 #include "host/common/host_headless.h"
 #include "host/common/input_script.h"
 #include "host/common/key_codes.h"
-#include "host/common/run.h"
+#include "host/native/run.h"
 #include "host/common/screenshot.h"
+#include "host/native/png_screenshot.h"
 #include "host/common/state_dump.h"
 
 namespace isles {
@@ -123,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"10 type AB\n11 down C\n11 up C",
                    {{10, 0x2A}, {10, 0x1E}, {11, 0x9E}, {11, 0xAA}, {11, 0x2E}, {11, 0xAE},
                     {12, 0x2A}, {12, 0x30}, {13, 0xB0}, {13, 0xAA}}},
-        ScriptCase{"", {}}));
+        ScriptCase{"", {}}),
+    [](const auto& tc) { return test::spelledName(tc.param.text); });
 
 TEST(InputScript, EveryLetterAndDigitTypesItsOwnKey) {
   const std::string chars = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -168,10 +170,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"1 byte 0xg1", "s.txt:1: bad byte '0xg1'"},
         RefusalCase{"1 byte 0x", "s.txt:1: bad byte '0x'"},
         RefusalCase{"1 type", "s.txt:1: missing text to type"},
-        RefusalCase{"1 type caf\xc3\xa9", "s.txt:1: cannot type '\\xc3': no key types it"},
-        RefusalCase{"1 type a\tb", "s.txt:1: cannot type '\\x09': no key types it"},
+        RefusalCase{"1 type caf\xc3\xa9", "s.txt:1: cannot type '\\xC3': no key types it"},
+        RefusalCase{"1 type a\tb", "s.txt:1: cannot type '\\t': no key types it"},
         RefusalCase{"#! isles-demo version=1.0.0 data=xyz\n", "s.txt:1: bad demo header: data 'xyz' is not 16 hex digits"},
-        RefusalCase{"#! isles-demo version=1.0.0\n", "s.txt:1: bad demo header: it does not name the data (data=...)"}));
+        RefusalCase{"#! isles-demo version=1.0.0\n", "s.txt:1: bad demo header: it does not name the data (data=...)"}),
+    [](const auto& tc) { return test::spelledName(tc.param.text); });
 
 TEST(InputScript, ReadsAFileAndNamesItInRefusals) {
   TempDir dir;
@@ -445,8 +448,9 @@ TEST(CommandLine, ReadsTheOptions) {
   const CommandLine none = parseArgs({});
   EXPECT_EQ(none.action, CommandLine::Action::Run);
   EXPECT_EQ(none.options.mode, RunOptions::Mode::Window);
-  EXPECT_EQ(none.options.window.scale, 3);
+  EXPECT_FALSE(none.options.window.scale) << "unset: the settings file or the default decides";
   EXPECT_FALSE(none.options.frames);
+  EXPECT_FALSE(none.options.saveDir);
 
   const CommandLine headless = parseArgs({"--headless", "--input", "s.txt", "--frames=400", "--dump-state",
                                           "d.json", "--screenshot", "p.png", "--trace", "t.txt", "--data", "w"});
@@ -461,9 +465,13 @@ TEST(CommandLine, ReadsTheOptions) {
   EXPECT_EQ(parseArgs({"--headless", "--frames", "0"}).options.frames, std::optional<uint64_t>(0));
 
   const CommandLine window = parseArgs({"--scale", "5", "--fullscreen", "--integer-scaling", "--record", "r.txt",
-                                        "--stats", "--input", "demo.txt"});
+                                        "--stats", "--input", "demo.txt", "--config", "my.toml", "--save-dir", "saves",
+                                        "--controller-script", "pad.txt"});
   EXPECT_EQ(window.options.mode, RunOptions::Mode::Window);
-  EXPECT_EQ(window.options.window.scale, 5);
+  EXPECT_EQ(window.options.window.scale, std::optional<int>(5));
+  EXPECT_EQ(window.options.window.settings, std::filesystem::path("my.toml"));
+  EXPECT_EQ(window.options.saveDir, std::filesystem::path("saves"));
+  EXPECT_EQ(window.options.controllerScript, std::filesystem::path("pad.txt"));
   EXPECT_TRUE(window.options.window.fullscreen);
   EXPECT_TRUE(window.options.window.integerScaling);
   EXPECT_TRUE(window.options.stats);
@@ -505,7 +513,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--headless", "--frames", "9", "--record", "r.txt"},
                   "isles: --record works only in the window, not with --headless (see --help)"},
         UsageCase{{"--timedemo", "d.txt", "--input", "s.txt"},
-                  "isles: --timedemo plays the demo it names; it takes no --input (see --help)"}));
+                  "isles: --timedemo plays the demo it names; it takes no --input (see --help)"}),
+    [](const auto& tc) {
+      std::string line;
+      for (const std::string_view arg : tc.param.args) line += std::string(arg) + " ";
+      return test::spelledName(line);
+    });
 
 // ---------------------------------------------------------------- the program
 
@@ -532,7 +545,7 @@ TEST(Program, RefusesABadScriptWithExitCode2) {
   dir.file("s.txt", "10 type HI\n12 down Spcae\n");
   const Outcome o = runBinary(dir, "--headless --input s.txt");
   EXPECT_EQ(o.exitCode, 2);
-  EXPECT_EQ(o.err, "s.txt:2: unknown key 'Spcae'\n");
+  EXPECT_EQ(o.err, "isles: s.txt:2: unknown key 'Spcae'\n");
   EXPECT_EQ(o.out, "");
 }
 

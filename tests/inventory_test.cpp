@@ -409,7 +409,7 @@ TEST(InventoryOpens, FromAConversation) {
   f.boot();
   own(f, {10});
   f.s().health = 1;
-  f.s().facing = 0;
+  f.s().facing = Facing::Up;
   f.s().lastScancode = 0;
   // In the conversation: open the inventory, use the spell, then Down three times to
   // "GOODBYE" and Space to leave.

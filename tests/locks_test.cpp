@@ -53,18 +53,18 @@ const uint8_t* recordLock(GameFixture& f, size_t i) { return f.game->at(f.s().re
 
 TEST(FacedTiles, TwoTilesAheadAsPlainSums) {
   const struct {
-    uint8_t facing;
+    Facing facing;
     uint16_t viewX, viewY;
     FacedTiles expected;
   } cases[] = {
-      {0, 101, 106, {111, 111, 112, 111}},
-      {2, 101, 106, {111, 113, 112, 113}},
-      {4, 101, 106, {110, 112, 110, 113}},
-      {6, 101, 106, {112, 112, 112, 113}},
-      {4, 220, 106, {65535, 112, 65535, 113}},  // column 0: nothing to the left
-      {6, 219, 106, {230, 112, 230, 113}},      // the last column: past the map
-      {0, 101, 144, {111, 65535, 112, 65535}},  // row 0
-      {2, 101, 143, {111, 150, 112, 150}},      // the last row
+      {Facing::Up, 101, 106, {111, 111, 112, 111}},
+      {Facing::Down, 101, 106, {111, 113, 112, 113}},
+      {Facing::Left, 101, 106, {110, 112, 110, 113}},
+      {Facing::Right, 101, 106, {112, 112, 112, 113}},
+      {Facing::Left, 220, 106, {65535, 112, 65535, 113}},  // column 0: nothing to the left
+      {Facing::Right, 219, 106, {230, 112, 230, 113}},      // the last column: past the map
+      {Facing::Up, 101, 144, {111, 65535, 112, 65535}},  // row 0
+      {Facing::Down, 101, 143, {111, 150, 112, 150}},      // the last row
   };
   for (const auto& c : cases) {
     GameFixture f;
@@ -100,13 +100,13 @@ TEST(OpenLock, TheFacedLocksInListOrderUntilOneOpens) {
   };
   for (const OrderCase& c : cases) {
     FixtureWorld w;
-    MapSpec& h = w.houses[0];
+    FixtureMap& h = w.houses[0];
     h.at(11, 6) = h.at(11, 7) = h.at(12, 6) = h.at(11, 5) = ClosedTile;
     h.locks = c.locks;
     GameFixture f(w);
     f.boot();
     enter(f, 1, 10, 6);
-    f.s().facing = 6;
+    f.s().facing = Facing::Right;
     EXPECT_EQ(act(f), c.messages) << c.name;
     EXPECT_EQ(f.game->map(11, 6), c.tile6) << c.name;
     EXPECT_EQ(f.game->map(11, 7), c.tile7) << c.name;
@@ -122,7 +122,7 @@ TEST(OpenLock, ARewardIsGivenOnceAlsoAfterLeavingAndComingBack) {
   f.boot();
   f.s().inventory[0] = 1;
   enter(f, 1, 10, 6);
-  f.s().facing = 6;
+  f.s().facing = Facing::Right;
   EXPECT_EQ(act(f), std::vector<uint8_t>{FoundGlyph});
   EXPECT_EQ(f.s().inventory[2], 3);
   EXPECT_EQ(f.s().inventory[0], 1) << "the key stays";
@@ -153,7 +153,7 @@ TEST(OpenLock, TheExtraHeartRaisesMaxHealthAndLeavesSlot21) {
   GameFixture f(w);
   f.boot();
   enter(f, 1, 10, 6);
-  f.s().facing = 0;
+  f.s().facing = Facing::Up;
   const uint16_t before = f.s().maxHealth;
   EXPECT_EQ(act(f), std::vector<uint8_t>{FoundGlyph});
   EXPECT_EQ(f.s().maxHealth, before + 1);
@@ -170,7 +170,7 @@ TEST(OpenLock, WithoutARewardTheListKeepsTheItemButTheRecordIsCleared) {
   f.boot();
   f.s().inventory[4] = 5;
   enter(f, 1, 10, 6);
-  f.s().facing = 4;
+  f.s().facing = Facing::Left;
   EXPECT_TRUE(act(f).empty());
   EXPECT_EQ(f.game->map(9, 7), OpenTile);
   EXPECT_EQ(f.s().lockList[0].requiredItem, 5);
@@ -181,12 +181,12 @@ TEST(OpenLock, WithoutARewardTheListKeepsTheItemButTheRecordIsCleared) {
 
 TEST(OpenLock, ALockAcrossTheWrapSeamIsNotFaced) {
   const struct {
-    uint8_t facing;
+    Facing facing;
     uint16_t viewX, viewY, lockX, lockY;
   } cases[] = {
-      {4, 220, 106, 229, 112},  // on column 0 facing left
-      {6, 219, 106, 0, 112},    // on the last column facing right
-      {0, 101, 144, 111, 149},  // on row 0 facing up
+      {Facing::Left, 220, 106, 229, 112},  // on column 0 facing left
+      {Facing::Right, 219, 106, 0, 112},    // on the last column facing right
+      {Facing::Up, 101, 144, 111, 149},  // on row 0 facing up
   };
   for (const auto& c : cases) {
     FixtureWorld w;
@@ -208,7 +208,7 @@ TEST(OpenLock, ItemNumbersBeyondTheInventory) {
   GameFixture f(w);
   f.boot();
   enter(f, 1, 10, 6);
-  f.s().facing = 6;
+  f.s().facing = Facing::Right;
   const GameState before = f.s();
   // The first is never owned, so it stays locked; the second opens and gives nothing.
   EXPECT_EQ(act(f), std::vector<uint8_t>{LockedGlyph});

@@ -99,7 +99,7 @@ struct SlideCase {
   std::vector<std::pair<int, int>> solid;
   uint16_t fineX, fineY;
   uint16_t expectFineX, expectFineY;
-  uint8_t expectFacing;
+  Facing expectFacing;
 };
 
 class Slides : public ::testing::TestWithParam<SlideCase> {};
@@ -110,7 +110,7 @@ TEST_P(Slides, Thresholds) {
   for (const auto& [dx, dy] : c.solid) f.block(dx, dy);
   f.s().fineX = c.fineX;
   f.s().fineY = c.fineY;
-  f.s().facing = c.left == 1 ? 4 : c.right == 1 ? 6 : c.up == 1 ? 0 : 2;
+  f.s().facing = c.left == 1 ? Facing::Left : c.right == 1 ? Facing::Right : c.up == 1 ? Facing::Up : Facing::Down;
   f.hold(c.left, c.right, c.up, c.down);
   movePlayer(*f.game);
   EXPECT_EQ(f.s().fineX, c.expectFineX) << c.what;
@@ -124,39 +124,39 @@ INSTANTIATE_TEST_SUITE_P(
     Corners, Slides,
     ::testing::Values(
         // left / right: slide back up while fineY is below 12
-        SlideCase{"left, corner blocked, 11 slides", 1, 0, 0, 0, {{-1, 1}}, 0, 11, 0, 10, 0},
-        SlideCase{"left, corner blocked, 12 does not", 1, 0, 0, 0, {{-1, 1}}, 0, 12, 0, 12, 4},
-        SlideCase{"left, corner blocked, 5 slides", 1, 0, 0, 0, {{-1, 1}}, 0, 5, 0, 4, 0},
-        SlideCase{"right, corner blocked, 11 slides", 0, 1, 0, 0, {{1, 1}}, 0, 11, 0, 10, 0},
-        SlideCase{"right, corner blocked, 12 does not", 0, 1, 0, 0, {{1, 1}}, 0, 12, 0, 12, 6},
+        SlideCase{"left, corner blocked, 11 slides", 1, 0, 0, 0, {{-1, 1}}, 0, 11, 0, 10, Facing::Up},
+        SlideCase{"left, corner blocked, 12 does not", 1, 0, 0, 0, {{-1, 1}}, 0, 12, 0, 12, Facing::Left},
+        SlideCase{"left, corner blocked, 5 slides", 1, 0, 0, 0, {{-1, 1}}, 0, 5, 0, 4, Facing::Up},
+        SlideCase{"right, corner blocked, 11 slides", 0, 1, 0, 0, {{1, 1}}, 0, 11, 0, 10, Facing::Up},
+        SlideCase{"right, corner blocked, 12 does not", 0, 1, 0, 0, {{1, 1}}, 0, 12, 0, 12, Facing::Right},
         // left / right: slide on down while fineY is above 3
-        SlideCase{"left blocked, corner free, 4 slides", 1, 0, 0, 0, {{-1, 0}}, 0, 4, 0, 5, 2},
-        SlideCase{"left blocked, corner free, 3 does not", 1, 0, 0, 0, {{-1, 0}}, 0, 3, 0, 3, 4},
-        SlideCase{"right blocked, corner free, 4 slides", 0, 1, 0, 0, {{1, 0}}, 0, 4, 0, 5, 2},
-        SlideCase{"right blocked, corner free, 3 does not", 0, 1, 0, 0, {{1, 0}}, 0, 3, 0, 3, 6},
-        SlideCase{"left blocked, corner blocked too", 1, 0, 0, 0, {{-1, 0}, {-1, 1}}, 0, 8, 0, 8, 4},
-        SlideCase{"left blocked, aligned", 1, 0, 0, 0, {{-1, 0}}, 0, 0, 0, 0, 4},
+        SlideCase{"left blocked, corner free, 4 slides", 1, 0, 0, 0, {{-1, 0}}, 0, 4, 0, 5, Facing::Down},
+        SlideCase{"left blocked, corner free, 3 does not", 1, 0, 0, 0, {{-1, 0}}, 0, 3, 0, 3, Facing::Left},
+        SlideCase{"right blocked, corner free, 4 slides", 0, 1, 0, 0, {{1, 0}}, 0, 4, 0, 5, Facing::Down},
+        SlideCase{"right blocked, corner free, 3 does not", 0, 1, 0, 0, {{1, 0}}, 0, 3, 0, 3, Facing::Right},
+        SlideCase{"left blocked, corner blocked too", 1, 0, 0, 0, {{-1, 0}, {-1, 1}}, 0, 8, 0, 8, Facing::Left},
+        SlideCase{"left blocked, aligned", 1, 0, 0, 0, {{-1, 0}}, 0, 0, 0, 0, Facing::Left},
         // up / down: slide back left while fineX is 12 or below
-        SlideCase{"up, corner blocked, 12 slides", 0, 0, 1, 0, {{1, -1}}, 12, 0, 11, 0, 4},
-        SlideCase{"up, corner blocked, 13 does not", 0, 0, 1, 0, {{1, -1}}, 13, 0, 13, 0, 0},
-        SlideCase{"down, corner blocked, 12 slides", 0, 0, 0, 1, {{1, 1}}, 12, 0, 11, 0, 4},
-        SlideCase{"down, corner blocked, 13 does not", 0, 0, 0, 1, {{1, 1}}, 13, 0, 13, 0, 2},
+        SlideCase{"up, corner blocked, 12 slides", 0, 0, 1, 0, {{1, -1}}, 12, 0, 11, 0, Facing::Left},
+        SlideCase{"up, corner blocked, 13 does not", 0, 0, 1, 0, {{1, -1}}, 13, 0, 13, 0, Facing::Up},
+        SlideCase{"down, corner blocked, 12 slides", 0, 0, 0, 1, {{1, 1}}, 12, 0, 11, 0, Facing::Left},
+        SlideCase{"down, corner blocked, 13 does not", 0, 0, 0, 1, {{1, 1}}, 13, 0, 13, 0, Facing::Down},
         // up / down: slide on right while fineX is above 2
-        SlideCase{"up blocked, corner free, 3 slides", 0, 0, 1, 0, {{0, -1}}, 3, 0, 4, 0, 6},
-        SlideCase{"up blocked, corner free, 2 does not", 0, 0, 1, 0, {{0, -1}}, 2, 0, 2, 0, 0},
-        SlideCase{"down blocked, corner free, 3 slides", 0, 0, 0, 1, {{0, 1}}, 3, 0, 4, 0, 6},
-        SlideCase{"down blocked, corner free, 2 does not", 0, 0, 0, 1, {{0, 1}}, 2, 0, 2, 0, 2}),
+        SlideCase{"up blocked, corner free, 3 slides", 0, 0, 1, 0, {{0, -1}}, 3, 0, 4, 0, Facing::Right},
+        SlideCase{"up blocked, corner free, 2 does not", 0, 0, 1, 0, {{0, -1}}, 2, 0, 2, 0, Facing::Up},
+        SlideCase{"down blocked, corner free, 3 slides", 0, 0, 0, 1, {{0, 1}}, 3, 0, 4, 0, Facing::Right},
+        SlideCase{"down blocked, corner free, 2 does not", 0, 0, 0, 1, {{0, 1}}, 2, 0, 2, 0, Facing::Down}),
     [](const auto& tc) { return caseName(tc.param.what); });
 
 TEST(Slides, SlideBackEndsOnTheRowThenWalksOn) {
   MoveFixture f;
   f.block(-1, 1);
   f.s().fineY = 5;
-  f.s().facing = 4;
+  f.s().facing = Facing::Left;
   f.hold(1, 0, 0, 0);
   for (int pass = 0; pass < 5; ++pass) movePlayer(*f.game);
   EXPECT_EQ(f.s().fineY, 0);
-  EXPECT_EQ(f.s().facing, 0) << "landing exactly on 0 keeps the slide's facing";
+  EXPECT_EQ(f.s().facing, Facing::Up) << "landing exactly on 0 keeps the slide's facing";
   movePlayer(*f.game);
   EXPECT_EQ(f.s().viewX, 99);
   EXPECT_EQ(f.s().fineX, 15);
@@ -167,18 +167,18 @@ TEST(Slides, SlideOnOvershootsIntoTheNextRowWithTheKeysFacing) {
   f.block(-1, 0);
   f.s().speed = 2;
   f.s().fineY = 15;
-  f.s().facing = 4;
+  f.s().facing = Facing::Left;
   f.hold(1, 0, 0, 0);
   movePlayer(*f.game);
   EXPECT_EQ(f.s().fineY, 0);
   EXPECT_EQ(f.s().viewY, 101);
-  EXPECT_EQ(f.s().facing, 4);
+  EXPECT_EQ(f.s().facing, Facing::Left);
 }
 
 TEST(Slides, DiagonalNeverEntersABlockedCorner) {
   MoveFixture f;
   f.block(1, 1);
-  f.s().facing = 2;
+  f.s().facing = Facing::Down;
   f.hold(0, 1, 0, 1);
   for (int pass = 0; pass < 10; ++pass) {
     movePlayer(*f.game);

@@ -810,7 +810,7 @@ const BadCase BadCases[] = {
        house(s, 12).objects[0].props[0].second = "3.5";
        house(s, 12).objects[0].propType = "float";
      },
-     {"maps/area12.tmx: exits object 0", "property arrivalX \"3.5\" (float)", "must be an int"}},
+     {"maps/area12.tmx: exits object 0", "property arrivalX '3.5' (float)", "must be an int"}},
     {"missing map",
      [](Sources& s) { s.removed.push_back(areaFile(7)); },
      {"maps/area07.tmx", "missing"}},
@@ -828,10 +828,10 @@ const BadCase BadCases[] = {
      {"maps/area13.tmx: tile (5, 0)", "GID 241", "firstgid 1"}},
     {"tile layer with too few tiles",
      [](Sources& s) { house(s, 13).gids.pop_back(); },
-     {"maps/area13.tmx: tile layer \"ground\"", "239 tiles", "needs 240"}},
+     {"maps/area13.tmx: tile layer 'ground'", "239 tiles", "needs 240"}},
     {"another tileset",
      [](Sources& s) { house(s, 14).tileset = "../other.tsx"; },
-     {"maps/area14.tmx", "\"../other.tsx\"", "tiles.tsx"}},
+     {"maps/area14.tmx", "'../other.tsx'", "tiles.tsx"}},
     {"second tile layer",
      [](Sources& s) {
        house(s, 14).extraLayers = R"( <layer id="9" name="more" width="20" height="12"><data encoding="csv">1</data></layer>)";
@@ -839,22 +839,22 @@ const BadCase BadCases[] = {
      {"maps/area14.tmx", "more than one tile layer"}},
     {"unknown object layer",
      [](Sources& s) { house(s, 14).extraLayers = R"( <objectgroup id="9" name="exit"/>)"; },
-     {"maps/area14.tmx", "object layer \"exit\"", "none of exits"}},
+     {"maps/area14.tmx", "object layer 'exit'", "none of exits"}},
     {"broken XML",
      [](Sources& s) { s.verbatim[areaFile(15)] = "<?xml version=\"1.0\"?>\n<map width=\"20\"\n<oops"; },
      {"maps/area15.tmx: line", "not well-formed XML"}},
     {"item name longer than 19",
      [](Sources& s) { s.texts.itemNames[3] = "A VERY LONG ITEM NAME"; },
-     {"texts.toml: item_names[3] (item 4)", "\"A VERY LONG ITEM NAME\"", "21 characters, at most 19"}},
+     {"texts.toml: item_names[3] (item 4)", "'A VERY LONG ITEM NAME'", "21 characters, at most 19"}},
     {"comma in a character's job",
      [](Sources& s) { s.texts.characters[4][1] = "I FISH, MOSTLY"; },
-     {"texts.toml: character 4 job", "\"I FISH, MOSTLY\"", "\",\" (code 44)", "no glyph"}},
+     {"texts.toml: character 4 job", "'I FISH, MOSTLY'", "',' (code 44)", "no glyph"}},
     {"full stop in a help text",
      [](Sources& s) { s.texts.characters[6][2] = "GO NORTH."; },
      {"texts.toml: character 6 help", "(code 46)", "write \";\""}},
     {"lower case in a menu line",
      [](Sources& s) { s.texts.menu[1] = "@What?"; },
-     {"texts.toml: menu[1]", "\"h\" (code 104)", "capital letters"}},
+     {"texts.toml: menu[1]", "'h' (code 104)", "capital letters"}},
     {"line break in a name prefix",
      [](Sources& s) { s.texts.prefixes[1] = "MY NAME\nIS "; },
      {"texts.toml: name_prefixes[1]", "(code 10)", "one line"}},
@@ -907,10 +907,12 @@ TEST_P(Refused, NamesFileObjectAndValue) {
   try {
     pack(s);
     FAIL() << "packed without complaint";
-  } catch (const PackError& e) {
+  } catch (const FolderRefused& e) {
     for (const std::string& part : GetParam().expected) {
       EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << "\"" << part << "\" not in: " << e.what();
     }
+    // One thing broken is one refusal: nothing else is refused because of it.
+    EXPECT_EQ(e.total(), 1u) << e.what();
   }
 }
 

@@ -22,7 +22,7 @@ void patternTiles(Game& g) {
 // A world map whose every cell differs from its neighbours.
 FixtureWorld patternWorld(uint16_t w, uint16_t h) {
   FixtureWorld world;
-  world.world = MapSpec(w, h, 0);
+  world.world = FixtureMap(w, h, 0);
   for (uint16_t y = 0; y < h; ++y) {
     for (uint16_t x = 0; x < w; ++x) world.world.at(x, y) = static_cast<uint8_t>((x * 7 + y * 13) % 240);
   }
@@ -114,7 +114,8 @@ TEST(DrawMap, TwentyWideMapShowsTheSameColumnAtBothEdges) {
 struct SpriteCase {
   const char* what;
   uint16_t onShip;
-  uint8_t battleMode, lastScancode, facing;
+  uint8_t battleMode, lastScancode;
+  Facing facing;
   uint16_t standing, walkPhase;
   uint8_t expected;  // the value the fixture's chosen sprite is painted with
 };
@@ -140,22 +141,22 @@ TEST_P(DrawPlayerChoice, PicksTheSprite) {
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, DrawPlayerChoice,
-    ::testing::Values(SpriteCase{"ship in battle", 1, 1, 0x39, 6, 0, 0, ShipValue},
-                      SpriteCase{"idle up", 0, 0, 0, 0, 1, 1, IdleFrameValue + 0},
-                      SpriteCase{"idle down", 0, 0, 0, 2, 1, 0, IdleFrameValue + 1},
-                      SpriteCase{"standing left", 0, 0, 0, 4, 1, 1, WalkFrameValue + 4},
-                      SpriteCase{"standing right", 0, 0, 0, 6, 1, 1, WalkFrameValue + 6},
-                      SpriteCase{"walking up, phase 1", 0, 0, 0, 0, 0, 1, WalkFrameValue + 1},
-                      SpriteCase{"walking right, phase 0", 0, 0, 0, 6, 0, 0, WalkFrameValue + 6},
-                      SpriteCase{"swing facing left", 0, 1, 0x39, 4, 1, 0, AttackFrameValue + 2},
-                      SpriteCase{"space outside battle", 0, 0, 0x39, 2, 0, 1, WalkFrameValue + 3}),
+    ::testing::Values(SpriteCase{"ship in battle", 1, 1, 0x39, Facing::Right, 0, 0, ShipValue},
+                      SpriteCase{"idle up", 0, 0, 0, Facing::Up, 1, 1, IdleFrameValue + 0},
+                      SpriteCase{"idle down", 0, 0, 0, Facing::Down, 1, 0, IdleFrameValue + 1},
+                      SpriteCase{"standing left", 0, 0, 0, Facing::Left, 1, 1, WalkFrameValue + 4},
+                      SpriteCase{"standing right", 0, 0, 0, Facing::Right, 1, 1, WalkFrameValue + 6},
+                      SpriteCase{"walking up, phase 1", 0, 0, 0, Facing::Up, 0, 1, WalkFrameValue + 1},
+                      SpriteCase{"walking right, phase 0", 0, 0, 0, Facing::Right, 0, 0, WalkFrameValue + 6},
+                      SpriteCase{"swing facing left", 0, 1, 0x39, Facing::Left, 1, 0, AttackFrameValue + 2},
+                      SpriteCase{"space outside battle", 0, 0, 0x39, Facing::Down, 0, 1, WalkFrameValue + 3}),
     [](const auto& tc) { return caseName(tc.param.what); });
 
 TEST(DrawPlayer, SwingShowsSevenAttackFramesThenUsesTheKeyUp) {
   GameFixture f;
   GameState& s = f.s();
   s.battleMode = 1;
-  s.facing = 6;
+  s.facing = Facing::Right;
   s.standing = 1;
   s.lastScancode = 0x39;
   for (int frame = 0; frame < 7; ++frame) {
@@ -172,7 +173,7 @@ TEST(DrawPlayer, InterruptedSwingResumesFromItsCount) {
   GameFixture f;
   GameState& s = f.s();
   s.battleMode = 1;
-  s.facing = 0;
+  s.facing = Facing::Up;
   s.standing = 1;
   s.lastScancode = 0x39;
   for (int frame = 0; frame < 3; ++frame) drawPlayer(*f.game);

@@ -231,7 +231,8 @@ TEST_P(EveryByteChanged, LoadsWholeOrRefusesAndChangesNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Offsets, EveryByteChanged, ::testing::Range<size_t>(0, FileSize));
+INSTANTIATE_TEST_SUITE_P(Offsets, EveryByteChanged, ::testing::Range<size_t>(0, FileSize),
+                         [](const auto& tc) { return "byte" + std::to_string(tc.param); });
 
 TEST(SaveFileDamage, EveryLengthFrom0To64) {
   LoadBench bench;

@@ -286,7 +286,7 @@ TEST(LoadGame, ChestOpenedAfterTheSaveStaysOpenItsItemGoes) {
   f.boot();
   answer(f, true);
   saveGame(*f.game);
-  f.s().facing = 0;
+  f.s().facing = Facing::Up;
   f.press(key::Space, 2);  // closes the found-item message
   openLock(*f.game);
   ASSERT_EQ(f.s().inventory[13 - 1], 13);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/common/input_script.h"
-#include "host/common/run.h"
+#include "host/native/run.h"
 #include "host/common/state_dump.h"
 #include "game/shell/shell.h"
 

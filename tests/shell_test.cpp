@@ -106,7 +106,8 @@ TEST(CheatCode, FourCharactersCompared) {
 struct KeyCase {
   const char* what;
   std::vector<uint8_t> bytes;
-  uint8_t keyLeft, keyRight, keyUp, keyDown, facing;
+  uint8_t keyLeft, keyRight, keyUp, keyDown;
+  Facing facing;
   uint16_t standing;
 };
 
@@ -131,12 +132,12 @@ TEST_P(KeyboardHandler, FlagsAndFacing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, KeyboardHandler,
-    ::testing::Values(KeyCase{"up and left held: up wins", {0x48, 0x4B}, 1, 0, 1, 0, 0, 0},
-                      KeyCase{"releasing up turns to the left at once", {0x48, 0x4B, 0xC8}, 1, 0, 0, 0, 4, 1},
-                      KeyCase{"right cancels left", {0x4B, 0x4D, 0xCD}, 0, 0, 0, 0, 6, 1},
-                      KeyCase{"cursor block arrow acts like the keypad one", {0xE0, 0x50}, 0, 0, 0, 1, 2, 0},
-                      KeyCase{"one release sets standing while another is held", {0x4B, 0x48, 0xC8}, 1, 0, 0, 0, 4, 1},
-                      KeyCase{"unknown key only changes the last code", {0x4D, 0x1E}, 0, 1, 0, 0, 6, 0}),
+    ::testing::Values(KeyCase{"up and left held: up wins", {0x48, 0x4B}, 1, 0, 1, 0, Facing::Up, 0},
+                      KeyCase{"releasing up turns to the left at once", {0x48, 0x4B, 0xC8}, 1, 0, 0, 0, Facing::Left, 1},
+                      KeyCase{"right cancels left", {0x4B, 0x4D, 0xCD}, 0, 0, 0, 0, Facing::Right, 1},
+                      KeyCase{"cursor block arrow acts like the keypad one", {0xE0, 0x50}, 0, 0, 0, 1, Facing::Down, 0},
+                      KeyCase{"one release sets standing while another is held", {0x4B, 0x48, 0xC8}, 1, 0, 0, 0, Facing::Left, 1},
+                      KeyCase{"unknown key only changes the last code", {0x4D, 0x1E}, 0, 1, 0, 0, Facing::Right, 0}),
     [](const auto& tc) { return caseName(tc.param.what); });
 
 TEST(KeyboardHandler, EscAndI) {

@@ -73,7 +73,7 @@ TEST(UseShip, WithoutTheEngineOnTheWorldMapOnly) {
 TEST(UseShip, EngineMessageAtEveryActionOnTheWorldMap) {
   GameFixture f;
   f.boot();
-  f.s().facing = 0;
+  f.s().facing = Facing::Up;
   f.press(key::Space, 1);
   f.release(key::Space, 2);
   f.host.endFrame = f.nextFrame() + 4;  // stop while the message waits for Space
@@ -84,7 +84,7 @@ TEST(UseShip, EngineMessageAtEveryActionOnTheWorldMap) {
 }
 
 TEST(UseShip, BoardsOnTheShipsTileInAnyFacing) {
-  for (const uint8_t facing : {0, 2, 4, 6}) {
+  for (const Facing facing : {Facing::Up, Facing::Down, Facing::Left, Facing::Right}) {
     GameFixture f;
     f.boot();
     giveEngine(f);
@@ -103,7 +103,7 @@ TEST(UseShip, NotBoardedFromANeighbouringTile) {
   f.boot();
   giveEngine(f);
   standOn(f, 28, 102);
-  f.s().facing = 6;
+  f.s().facing = Facing::Right;
   useShip(*f.game);
   EXPECT_EQ(f.s().onShip, 0);
   EXPECT_EQ(worldTile(f, 29, 102), ShipTile);
@@ -112,22 +112,22 @@ TEST(UseShip, NotBoardedFromANeighbouringTile) {
 struct MooringCase {
   const char* what;
   uint16_t x;
-  uint8_t facing;
+  Facing facing;
   std::vector<std::pair<int, int>> piers;  // offsets from the hero's tile
   bool moors;
 };
 
 TEST(UseShip, MooringNeedsAPierOnTheFacedSide) {
   const MooringCase cases[] = {
-      {"pier left, facing left", 100, 4, {{-1, 0}}, true},
-      {"pier right, facing right", 100, 6, {{1, 0}}, true},
-      {"pier left, facing right", 100, 6, {{-1, 0}}, false},
-      {"pier above, facing up", 100, 0, {{0, -1}}, false},
-      {"pier below, facing down", 100, 2, {{0, 1}}, false},
-      {"piers both sides, facing up", 100, 0, {{-1, 0}, {1, 0}}, false},
-      {"no pier", 100, 4, {}, false},
-      {"across the seam: at column 0, pier at 229", 0, 4, {{-1, 0}}, true},
-      {"across the seam: at column 229, pier at 0", 229, 6, {{1, 0}}, true},
+      {"pier left, facing left", 100, Facing::Left, {{-1, 0}}, true},
+      {"pier right, facing right", 100, Facing::Right, {{1, 0}}, true},
+      {"pier left, facing right", 100, Facing::Right, {{-1, 0}}, false},
+      {"pier above, facing up", 100, Facing::Up, {{0, -1}}, false},
+      {"pier below, facing down", 100, Facing::Down, {{0, 1}}, false},
+      {"piers both sides, facing up", 100, Facing::Up, {{-1, 0}, {1, 0}}, false},
+      {"no pier", 100, Facing::Left, {}, false},
+      {"across the seam: at column 0, pier at 229", 0, Facing::Left, {{-1, 0}}, true},
+      {"across the seam: at column 229, pier at 0", 229, Facing::Right, {{1, 0}}, true},
   };
   for (const MooringCase& c : cases) {
     FixtureWorld w;
@@ -164,7 +164,7 @@ TEST(UseShip, MooredAtASecondPierTheFirstIsWaterAgain) {
   useShip(*f.game);
   ASSERT_EQ(f.s().onShip, 1);
   standOn(f, 50, 102);
-  f.s().facing = 6;
+  f.s().facing = Facing::Right;
   useShip(*f.game);
   ASSERT_EQ(f.s().onShip, 0);
   EXPECT_EQ(worldTile(f, 50, 102), ShipTile);
@@ -176,7 +176,7 @@ TEST(UseShip, MooredAtASecondPierTheFirstIsWaterAgain) {
   ASSERT_EQ(f.s().onShip, 1);
   EXPECT_EQ(f.s().boardedX, 50);
   standOn(f, 29, 102);
-  f.s().facing = 4;
+  f.s().facing = Facing::Left;
   useShip(*f.game);
   EXPECT_EQ(f.s().onShip, 0);
   EXPECT_EQ(worldTile(f, 29, 102), ShipTile);
@@ -200,7 +200,7 @@ TEST(UseShip, SailingFollowsTheHeroAcrossTheSeam) {
   // Sail right all the way round to column 0, just past the seam, beside the pier.
   f.s().keyLeft = f.s().keyUp = f.s().keyDown = 0;
   f.s().keyRight = 1;
-  f.s().facing = 6;
+  f.s().facing = Facing::Right;
   for (int pass = 0; pass < 16 * 229 && playerTile(*f.game).x != 0; ++pass) {
     movePlayer(*f.game);
   }
@@ -209,7 +209,7 @@ TEST(UseShip, SailingFollowsTheHeroAcrossTheSeam) {
   ASSERT_EQ(playerTile(*f.game).x, 0);
   ASSERT_EQ(f.s().fineX, 0);
   EXPECT_EQ(f.s().shipX, 0) << "the ship follows the hero over the seam";
-  f.s().facing = 6;
+  f.s().facing = Facing::Right;
   useShip(*f.game);
   EXPECT_EQ(f.s().onShip, 0);
   EXPECT_EQ(worldTile(f, 0, 102), ShipTile) << "moored on the hero's own tile, just past the seam";

@@ -33,7 +33,8 @@ TEST_P(Soak, EveryPassKeepsTheInvariants) {
   std::cout << soak::describe(seed, report) << '\n';
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, Soak, ::testing::Values(1, 2, 3, 4));
+INSTANTIATE_TEST_SUITE_P(Seeds, Soak, ::testing::Values(1, 2, 3, 4),
+                         [](const auto& tc) { return "seed" + std::to_string(tc.param); });
 
 TEST(SoakReplay, TheSeedReplaysTheRunExactly) {
   ScratchDir a, b, c;
@@ -79,7 +80,7 @@ TEST(InvariantChecker, ReportsEachBrokenInvariant) {
        }},
       {"health above maxHealth", [](GameState& s) { s.health = 5; }},
       {"speed 3", [](GameState& s) { s.speed = 3; }},
-      {"facing 5", [](GameState& s) { s.facing = 5; }},
+      {"facing 5", [](GameState& s) { s.facing = static_cast<Facing>(5); }},
   };
   {
     soak::InvariantChecker checker;

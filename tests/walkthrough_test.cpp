@@ -1,18 +1,27 @@
 // The walkthrough demo (tests/walkthrough.txt, made by isles-bot from
 // tools/walkthrough.route) replayed headless on the built-in world: the places it passes
-// through and the state it ends in.
+// through and the state it ends in. The demo has no data header, so it plays on any world:
+// an edit of data/ that keeps the way plays it to the very same states, and the bot stops
+// on an edit that breaks the way, naming the route step and the place.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <array>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "child_process.h"
+#include "content_check.h"
+#include "data_copy.h"
+#include "fixture.h"
 #include "temp_dir.h"
+#include "host/common/state_dump.h"
 #include "host/common/input_script.h"
-#include "host/common/run.h"
+#include "host/native/run.h"
 #include "data/data_blocks.h"
 #include "game/shell/movement.h"
 
@@ -47,17 +56,23 @@ struct Journey {
 struct Replay {
   RunResult result;
   Journey journey;
+  std::vector<uint64_t> hashes;  // the state at every retrace
 };
 
-Replay replayWalkthrough() {
-  const InputScript script = readInputScript(fs::path(ISLES_SOURCE_DIR) / "tests/walkthrough.txt");
+const fs::path WalkthroughFile = fs::path(ISLES_SOURCE_DIR) / "tests/walkthrough.txt";
+const fs::path RouteFile = fs::path(ISLES_SOURCE_DIR) / "tools/walkthrough.route";
+
+Replay replayWalkthrough(const DataBlocks& data = builtInData()) {
+  const InputScript script = readInputScript(WalkthroughFile);
   // Its own directory: ctest runs the cases of this file side by side, each replaying.
   const test::TempDir work("isles-walkthrough");
   const fs::path& dir = work.path;
   Journey j;
-  RunResult r = runHeadless(script.events, defaultFrameLimit(script.events), builtInData(), dir,
-                            [&j](const Game& g, uint64_t) {
+  std::vector<uint64_t> hashes;
+  RunResult r = runHeadless(script.events, defaultFrameLimit(script.events), data, dir,
+                            [&j, &hashes](const Game& g, uint64_t) {
                               const GameState& s = g.s;
+                              hashes.push_back(stateHash(s));
                               if (j.areas.empty() || j.areas.back() != s.currentArea) j.areas.push_back(s.currentArea);
                               if (s.onShip == 1) {
                                 j.sailed = true;
@@ -75,7 +90,7 @@ Replay replayWalkthrough() {
                             });
   std::error_code ignored;
   fs::remove_all(dir, ignored);
-  return {std::move(r), j};
+  return {std::move(r), j, std::move(hashes)};
 }
 
 class Walkthrough : public ::testing::Test {
@@ -154,6 +169,90 @@ TEST_F(Walkthrough, EndsAshoreOnSunscarsPierBesideTheMooredShip) {
   // Where the ship lay at the start is plain water now.
   EXPECT_EQ(journey().lastWestHarbourTile, WaterTile);
 }
+
+// ---- edited copies of data/ ----
+
+struct MapTile {
+  uint16_t area = 0, x = 0, y = 0;
+  std::string map() const { return test::mapFile(area); }
+};
+
+// Where the hero stands to open the smithy's chest (the door key, item 1): a tile the
+// walkthrough walks to, found in the built-in world.
+MapTile besideTheSmithyChest() {
+  const std::vector<test::AreaView> views = test::loadAreaViews(builtInData());
+  for (uint16_t a = 1; a <= 22; ++a) {
+    for (const LockRecord& l : views[a].locks) {
+      if (l.rewardItem == 1) return {a, l.x, static_cast<uint16_t>(l.y + 1)};
+    }
+  }
+  throw std::runtime_error("no house chest gives item 1");
+}
+
+// A walkable tile on the way becomes another walkable tile: the look changes, the way not.
+void repaintBesideTheSmithyChest(test::DataCopy& data) {
+  const MapTile t = besideTheSmithyChest();
+  data.repaintWalkable(t.map(), t.x, t.y);
+}
+
+TEST_F(Walkthrough, PlaysThroughTheSameStatesAfterAnEditThatKeepsTheWay) {
+  test::DataCopy data;
+  repaintBesideTheSmithyChest(data);
+  const DataBlocks edited = data.pack();
+  ASSERT_NE(edited.hash(), builtInData().hash()) << "the edit changed nothing";
+  const Replay again = replayWalkthrough(edited);
+  ASSERT_EQ(again.hashes.size(), replay_->hashes.size());
+  for (size_t f = 0; f < again.hashes.size(); ++f) {
+    ASSERT_EQ(again.hashes[f], replay_->hashes[f]) << "the state departs at retrace " << f;
+  }
+}
+
+// The bot playing the route on an edited copy: what an edit does to the making of the demo.
+struct BotCase {
+  const char* what;
+  void (*edit)(test::DataCopy&);
+  bool plays;  // else it stops, naming the step and the place
+};
+
+void wallBesideTheSmithyChest(test::DataCopy& data) {
+  const MapTile t = besideTheSmithyChest();
+  data.setTile(t.map(), t.x, t.y, FirstSolidTile);
+}
+
+const BotCase BotCases[] = {
+    {"a walkable tile on the way made another walkable tile", repaintBesideTheSmithyChest, true},
+    {"a wall on the tile the route walks to", wallBesideTheSmithyChest, false},
+};
+
+class WalkthroughRoute : public ::testing::TestWithParam<BotCase> {};
+
+TEST_P(WalkthroughRoute, OnAnEditedWorld) {
+  const fs::path bot = fs::path(ISLES_BINARY).parent_path() / "isles-bot";
+  if (!fs::exists(bot)) GTEST_SKIP() << "no " << bot << " (make build builds it next to isles)";
+  test::DataCopy data;
+  GetParam().edit(data);
+  const test::TempDir work("isles-walkthrough-bot");
+  const fs::path made = work.path / "walkthrough.txt", output = work.path / "output.txt";
+  const auto code = test::runChild(bot, {"--data", data.path().string(), RouteFile.string(), made.string()}, work.path,
+                                   {}, output);
+  std::ifstream in(output);
+  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (GetParam().plays) {
+    ASSERT_EQ(code, 0) << said;
+    EXPECT_EQ(readInputScript(made).events, readInputScript(WalkthroughFile).events)
+        << "the route pressed other keys than the committed demo";
+    return;
+  }
+  EXPECT_EQ(code, 1) << said;
+  const MapTile t = besideTheSmithyChest();
+  const std::string step = "'walk " + std::to_string(t.x) + " " + std::to_string(t.y) + "'";
+  for (const std::string& named : {std::string("route line "), step, "the hero is in area " + std::to_string(t.area) + " (" + t.map() + ")"}) {
+    EXPECT_NE(said.find(named), std::string::npos) << "the bot's message does not name " << named << ":\n" << said;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, WalkthroughRoute, ::testing::ValuesIn(BotCases),
+                         [](const ::testing::TestParamInfo<BotCase>& p) { return test::caseName(p.param.what); });
 
 }  // namespace
 }  // namespace isles

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "data/packer.h"
+#include "data/refusals.h"
 
 namespace isles::pack {
 
@@ -84,10 +85,10 @@ CutResult cutDungeons(std::span<const DungeonDrawing> drawings) {
   for (size_t k = 0; k < drawings.size(); ++k) {
     const DungeonDrawing& d = drawings[k];
     if (d.width % BlockWidth != 0 || d.height % BlockHeight != 0 || d.width == 0 || d.height == 0) {
-      throw PackError(d.file + ": map size " + std::to_string(d.width) + "x" + std::to_string(d.height) +
+      throw PackError(shownName(d.file) + ": map size " + std::to_string(d.width) + "x" + std::to_string(d.height) +
                       " is not made of whole 20x12 blocks (width a multiple of 20, height a multiple of 12)");
     }
-    if (d.tiles.size() != size_t{d.width} * d.height) throw PackError(d.file + ": tile count does not match its size");
+    if (d.tiles.size() != size_t{d.width} * d.height) throw PackError(shownName(d.file) + ": tile count does not match its size");
     for (size_t by = 0; by < d.height / BlockHeight; ++by) {
       for (size_t bx = 0; bx < d.width / BlockWidth; ++bx) {
         const Block b = blockAt(d, bx, by);
@@ -134,7 +135,7 @@ CutResult cutDungeons(std::span<const DungeonDrawing> drawings) {
     std::sort(cut.overrides.begin(), cut.overrides.end(),
               [](const Override& a, const Override& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
     if (cut.overrides.size() > OverrideCapacity) {
-      throw PackError(d.file + ": needs " + std::to_string(cut.overrides.size()) + " single-tile overrides, at most " +
+      throw PackError(shownName(d.file) + ": needs " + std::to_string(cut.overrides.size()) + " single-tile overrides, at most " +
                       std::to_string(OverrideCapacity) + " fit; make more of its 20x12 blocks alike (the dungeons have " +
                       std::to_string(distinct.size()) + " different blocks, AreaBlocks holds " +
                       std::to_string(AreaBlockCapacity) + ")");

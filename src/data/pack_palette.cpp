@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "data/packer.h"
+#include "data/quote.h"
+#include "data/refusals.h"
 
 namespace isles::pack {
 
@@ -46,7 +48,8 @@ std::string nearestExpansions(int v) {
 }  // namespace
 
 Palette readPalette(const std::filesystem::path& dir, const std::string& name) {
-  const std::vector<uint8_t> bytes = readFile(dir, name);
+  const std::string file = shownName(name);
+  const std::vector<uint8_t> bytes = readFile(dir, name, TextFileLimit);
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
 
@@ -59,23 +62,23 @@ Palette readPalette(const std::filesystem::path& dir, const std::string& name) {
     std::string_view line = trim(text.substr(0, eol));
     text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
     ++lineNumber;
-    const std::string at = name + ": line " + std::to_string(lineNumber);
+    const std::string at = file + ": line " + std::to_string(lineNumber);
 
     if (lineNumber == 1) {
-      if (line != "GIMP Palette") throw PackError(at + ": \"" + std::string(line) + "\" is not \"GIMP Palette\"");
+      if (line != "GIMP Palette") throw PackError(at + ": " + quotedValue(line) + " is not \"GIMP Palette\"");
       continue;
     }
     if (line.empty() || line.front() == '#') continue;
     if (header && (line.starts_with("Name:") || line.starts_with("Columns:"))) continue;
     if (header && line.starts_with("Channels:")) {
       if (trim(line.substr(9)) != "RGB") {
-        throw PackError(at + ": \"" + std::string(line) + "\": only RGB palettes are read");
+        throw PackError(at + ": " + quotedValue(line) + ": only RGB palettes are read");
       }
       continue;
     }
     header = false;
 
-    if (colours == 256) throw PackError(name + ": has more than 256 colours (line " + std::to_string(lineNumber) + ")");
+    if (colours == 256) throw PackError(file + ": has more than 256 colours (line " + std::to_string(lineNumber) + ")");
     const std::string colour = at + " (colour " + std::to_string(colours) + ")";
     static constexpr const char* Channel[] = {"red", "green", "blue"};
     for (size_t k = 0; k < 3; ++k) {
@@ -95,7 +98,7 @@ Palette readPalette(const std::filesystem::path& dir, const std::string& name) {
     ++colours;
   }
   if (colours != 256) {
-    throw PackError(name + ": has " + std::to_string(colours) + " colours, the game palette needs 256");
+    throw PackError(file + ": has " + std::to_string(colours) + " colours, the game palette needs 256");
   }
   return palette;
 }

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "data/packer.h"
+#include "data/quote.h"
+#include "data/refusals.h"
 
 namespace isles::pack {
 
@@ -39,6 +41,12 @@ void onPngRead(png_structp png, png_bytep out, png_size_t count) {
 // jumping out of the library back into them skips no clean-up.
 bool readHeader(png_structp png, png_infop info) {
   if (setjmp(png_jmpbuf(png))) return false;
+  // Only IHDR, PLTE and the pixels are used. Every other chunk is passed over unread, so
+  // that a small file of compressed texts or profiles is not expanded in memory.
+  static constexpr png_byte Ancillary[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0"
+                                          "sBIT\0sCAL\0sPLT\0sRGB\0sTER\0tEXt\0tIME\0tRNS\0zTXt";
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, Ancillary, static_cast<int>(sizeof Ancillary / 5));
   png_read_info(png, info);
   return true;
 }
@@ -86,39 +94,40 @@ std::string rgb(unsigned r, unsigned g, unsigned b) {
 
 std::vector<uint8_t> readIndexedPng(const std::filesystem::path& dir, const std::string& name,
                                     uint32_t width, uint32_t height, const Palette& palette) {
-  const std::vector<uint8_t> bytes = readFile(dir, name);
-  if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) throw PackError(name + ": is not a PNG file");
+  const std::string file = shownName(name);
+  const std::vector<uint8_t> bytes = readFile(dir, name, ImageLimit);
+  if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) throw PackError(file + ": is not a PNG file");
 
   PngSource source{bytes.data(), bytes.size(), 0, {}};
   PngReader reader(source);
-  if (!reader.ready()) throw PackError(name + ": libpng could not start");
+  if (!reader.ready()) throw PackError(file + ": libpng could not start");
   png_structp png = reader.png();
   png_infop info = reader.info();
-  if (!readHeader(png, info)) throw PackError(name + ": broken PNG: " + source.error);
+  if (!readHeader(png, info)) throw PackError(file + ": broken PNG: " + escaped(source.error, 120));
 
   const uint32_t w = png_get_image_width(png, info);
   const uint32_t h = png_get_image_height(png, info);
   if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE) {
-    throw PackError(name + ": is not an indexed (palette) PNG; save it with the game palette as an indexed image");
+    throw PackError(file + ": is not an indexed (palette) PNG; save it with the game palette as an indexed image");
   }
   if (w != width || h != height) {
-    throw PackError(name + ": image is " + std::to_string(w) + "x" + std::to_string(h) + " pixels, must be " +
+    throw PackError(file + ": image is " + std::to_string(w) + "x" + std::to_string(h) + " pixels, must be " +
                     std::to_string(width) + "x" + std::to_string(height));
   }
-  if (!prepareRows(png, info)) throw PackError(name + ": broken PNG: " + source.error);
+  if (!prepareRows(png, info)) throw PackError(file + ": broken PNG: " + escaped(source.error, 120));
   if (png_get_rowbytes(png, info) != width) {
-    throw PackError(name + ": rows do not unpack to one byte a pixel (bit depth " +
+    throw PackError(file + ": rows do not unpack to one byte a pixel (bit depth " +
                     std::to_string(png_get_bit_depth(png, info)) + ")");
   }
 
   std::vector<uint8_t> pixels(size_t{width} * height);
   std::vector<png_bytep> rows(height);
   for (uint32_t y = 0; y < height; ++y) rows[y] = pixels.data() + size_t{y} * width;
-  if (!readRows(png, rows.data())) throw PackError(name + ": broken PNG: " + source.error);
+  if (!readRows(png, rows.data())) throw PackError(file + ": broken PNG: " + escaped(source.error, 120));
 
   png_colorp plte = nullptr;
   int plteSize = 0;
-  if (png_get_PLTE(png, info, &plte, &plteSize) != PNG_INFO_PLTE) throw PackError(name + ": has no PLTE chunk");
+  if (png_get_PLTE(png, info, &plte, &plteSize) != PNG_INFO_PLTE) throw PackError(file + ": has no PLTE chunk");
 
   // Each index is checked once, at the first pixel that uses it.
   std::array<bool, 256> checked{};
@@ -128,7 +137,7 @@ std::vector<uint8_t> readIndexedPng(const std::filesystem::path& dir, const std:
       if (checked[index]) continue;
       checked[index] = true;
       const std::string pixel =
-          name + ": pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") index " + std::to_string(index);
+          file + ": pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") index " + std::to_string(index);
       if (index >= plteSize) {
         throw PackError(pixel + " lies beyond its " + std::to_string(plteSize) + "-colour PLTE");
       }

@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "data/packer.h"
+#include "data/pack_texts.h"
+#include "data/quote.h"
 
 namespace isles::pack {
 
@@ -22,13 +23,13 @@ constexpr size_t MaxLines = 3;
 constexpr size_t ItemNameLength = ItemNameSize - 1;
 
 toml::table parseToml(const std::filesystem::path& dir, const std::string& name) {
-  const std::vector<uint8_t> bytes = readFile(dir, name);
+  const std::vector<uint8_t> bytes = readFile(dir, name, TextFileLimit);
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   try {
     return toml::parse(text, name);
   } catch (const toml::parse_error& e) {
-    throw PackError(name + ": line " + std::to_string(e.source().begin.line) + ", column " +
-                    std::to_string(e.source().begin.column) + ": " + std::string(e.description()));
+    throw PackError(shownName(name) + ": line " + std::to_string(e.source().begin.line) + ", column " +
+                    std::to_string(e.source().begin.column) + ": " + escaped(e.description(), 120));
   }
 }
 
@@ -51,10 +52,8 @@ std::string stringOf(const toml::node* node, const std::string& where) {
   return s->get();
 }
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
-
 std::string describeCharacter(unsigned char c) {
-  std::string s = c >= 33 && c < 127 ? quoted(std::string_view(reinterpret_cast<const char*>(&c), 1)) + " " : "";
+  std::string s = c >= 33 && c < 127 ? quotedValue(std::string_view(reinterpret_cast<const char*>(&c), 1)) + " " : "";
   s += "(code " + std::to_string(c) + ")";
   if (c == '.') s += "; write \";\", which the font draws as a full stop";
   if (c == '!') s += "; write \"<\", which the font draws as an exclamation mark";
@@ -77,7 +76,7 @@ std::vector<uint8_t> encode(std::string_view s, const std::string& where, bool b
     } else if (c == Blank || (c >= FirstGlyph && c <= LastGlyph)) {
       out.push_back(c);
     } else {
-      throw PackError(where + ": " + quoted(s) + ": character " + std::to_string(i) + ", " + describeCharacter(c) +
+      throw PackError(where + ": " + quotedValue(s) + ": character " + std::to_string(i) + ", " + describeCharacter(c) +
                       ", has no glyph in the font (codes 48-90, blanks" + (breaks ? " and line breaks" : "") + " only)");
     }
   }
@@ -87,7 +86,7 @@ std::vector<uint8_t> encode(std::string_view s, const std::string& where, bool b
 void checkLineLength(const std::vector<uint8_t>& text, std::string_view source, size_t limit, const std::string& where,
                      const std::string& why) {
   if (text.size() > limit) {
-    throw PackError(where + ": " + quoted(source) + " has " + std::to_string(text.size()) + " characters, at most " +
+    throw PackError(where + ": " + quotedValue(source) + " has " + std::to_string(text.size()) + " characters, at most " +
                     std::to_string(limit) + " fit" + why);
   }
 }
@@ -102,12 +101,12 @@ void checkBox(const std::vector<uint8_t>& text, std::string_view source, const s
       continue;
     }
     if (++length > LineLength) {
-      throw PackError(where + ": " + quoted(source) + ": line " + std::to_string(lines) + " is longer than the " +
+      throw PackError(where + ": " + quotedValue(source) + ": line " + std::to_string(lines) + " is longer than the " +
                       std::to_string(LineLength) + " characters of the message box");
     }
   }
   if (lines > MaxLines) {
-    throw PackError(where + ": " + quoted(source) + " has " + std::to_string(lines) + " lines, the message box shows " +
+    throw PackError(where + ": " + quotedValue(source) + " has " + std::to_string(lines) + " lines, the message box shows " +
                     std::to_string(MaxLines));
   }
 }
@@ -139,114 +138,158 @@ int64_t integerOf(const toml::node& node, const std::string& where) {
   return v->get();
 }
 
-void readPlaces(const toml::table& table, const char* key, size_t offset, const MapSource& arena,
-                std::array<uint8_t, SequenceTablesSize>& out, const std::string& name) {
-  const toml::array& places = arrayOf(table, key, 10, name);
-  for (size_t i = 0; i < places.size(); ++i) {
-    const std::string where = name + ": " + key + "[" + std::to_string(i) + "]";
-    const toml::array* pair = places[i].as_array();
-    if (!pair || pair->size() != 2) throw PackError(where + ": must be a [column, row] pair");
-    const int64_t x = integerOf(*pair->get(0), where);
-    const int64_t y = integerOf(*pair->get(1), where);
-    const std::string place = where + ": (" + std::to_string(x) + ", " + std::to_string(y) + ")";
-    if (x < 0 || y < 0 || x >= static_cast<int64_t>(ArenaWidth) || y >= static_cast<int64_t>(ArenaHeight)) {
-      throw PackError(place + " lies outside the 42x24 arena");
-    }
-    const uint8_t tile = arena.tile(static_cast<size_t>(x), static_cast<size_t>(y));
-    if (tile >= SolidFrom) {
-      throw PackError(place + " is on tile " + std::to_string(tile) + " of " + arena.file +
-                      ", which is solid (95 or above); a monster must stand on a walkable tile");
-    }
-    out[offset + 2 * i] = static_cast<uint8_t>(x);
-    out[offset + 2 * i + 1] = static_cast<uint8_t>(y);
+void readPlaces(const toml::table& table, const char* key, size_t offset, const MapSource* arena,
+                std::array<uint8_t, SequenceTablesSize>& out, const std::string& file, Refusals* refusals) {
+  const toml::array* places = nullptr;
+  check(refusals, [&] { places = &arrayOf(table, key, 10, file); });
+  if (places == nullptr) return;
+  for (size_t i = 0; i < places->size(); ++i) {
+    check(refusals, [&] {
+      const std::string where = file + ": " + key + "[" + std::to_string(i) + "]";
+      const toml::array* pair = (*places)[i].as_array();
+      if (!pair || pair->size() != 2) throw PackError(where + ": must be a [column, row] pair");
+      const int64_t x = integerOf(*pair->get(0), where);
+      const int64_t y = integerOf(*pair->get(1), where);
+      const std::string place = where + ": (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+      if (x < 0 || y < 0 || x >= static_cast<int64_t>(ArenaWidth) || y >= static_cast<int64_t>(ArenaHeight)) {
+        throw PackError(place + " lies outside the 42x24 arena");
+      }
+      if (arena != nullptr && x < arena->width && y < arena->height) {
+        const uint8_t tile = arena->tile(static_cast<size_t>(x), static_cast<size_t>(y));
+        if (tile >= SolidFrom) {
+          throw PackError(place + " is on tile " + std::to_string(tile) + " of " + shownName(arena->file) +
+                          ", which is solid (95 or above); a monster must stand on a walkable tile");
+        }
+      }
+      out[offset + 2 * i] = static_cast<uint8_t>(x);
+      out[offset + 2 * i + 1] = static_cast<uint8_t>(y);
+    });
   }
 }
 
 }  // namespace
 
-Texts readTexts(const std::filesystem::path& dir, const std::string& name) {
-  const toml::table table = parseToml(dir, name);
+std::optional<Texts> readTexts(const std::filesystem::path& dir, const std::string& name, Refusals* refusals) {
+  const size_t before = refusals ? refusals->count() : 0;
+  const std::string file = shownName(name);
+  std::optional<toml::table> table;
+  if (!check(refusals, [&] { table = parseToml(dir, name); })) return std::nullopt;
   Texts out;
 
-  const toml::array& items = arrayOf(table, "item_names", ItemCount, name);
-  for (size_t k = 0; k < ItemCount; ++k) {
-    const std::string where = name + ": item_names[" + std::to_string(k) + "] (item " + std::to_string(k + 1) + ")";
-    const std::string source = stringOf(items.get(k), where);
-    std::vector<uint8_t> text = encode(source, where, false);
-    checkLineLength(text, source, ItemNameLength, where, " in an item name");
-    std::replace(text.begin(), text.end(), Blank, BlankGlyph);
-    text.resize(ItemNameLength, BlankGlyph);
-    std::copy(text.begin(), text.end(), out.itemNames.begin() + static_cast<ptrdiff_t>(k * ItemNameSize));
-    out.itemNames[k * ItemNameSize + ItemNameLength] = '$';
+  const toml::array* items = nullptr;
+  check(refusals, [&] { items = &arrayOf(*table, "item_names", ItemCount, file); });
+  for (size_t k = 0; items != nullptr && k < ItemCount; ++k) {
+    check(refusals, [&] {
+      const std::string where = file + ": item_names[" + std::to_string(k) + "] (item " + std::to_string(k + 1) + ")";
+      const std::string source = stringOf(items->get(k), where);
+      std::vector<uint8_t> text = encode(source, where, false);
+      checkLineLength(text, source, ItemNameLength, where, " in an item name");
+      std::replace(text.begin(), text.end(), Blank, BlankGlyph);
+      text.resize(ItemNameLength, BlankGlyph);
+      std::copy(text.begin(), text.end(), out.itemNames.begin() + static_cast<ptrdiff_t>(k * ItemNameSize));
+      out.itemNames[k * ItemNameSize + ItemNameLength] = '$';
+    });
   }
 
-  const toml::array& menu = arrayOf(table, "menu", 4, name);
-  for (size_t i = 0; i < 4; ++i) {
-    const std::string where = name + ": menu[" + std::to_string(i) + "]";
-    const std::string source = stringOf(menu.get(i), where);
-    out.menu[i] = encode(source, where, false);
-    checkLineLength(out.menu[i], source, LineLength, where, " on a line of the message box");
+  const toml::array* menu = nullptr;
+  check(refusals, [&] { menu = &arrayOf(*table, "menu", 4, file); });
+  for (size_t i = 0; menu != nullptr && i < 4; ++i) {
+    check(refusals, [&] {
+      const std::string where = file + ": menu[" + std::to_string(i) + "]";
+      const std::string source = stringOf(menu->get(i), where);
+      out.menu[i] = encode(source, where, false);
+      checkLineLength(out.menu[i], source, LineLength, where, " on a line of the message box");
+    });
   }
 
-  const toml::array& prefixes = arrayOf(table, "name_prefixes", 4, name);
+  // A refused prefix does not count towards the longest; the names are checked against
+  // the prefixes that passed.
+  const toml::array* prefixes = nullptr;
+  check(refusals, [&] { prefixes = &arrayOf(*table, "name_prefixes", 4, file); });
   size_t longestPrefix = 0;
-  for (size_t i = 0; i < 4; ++i) {
-    const std::string where = name + ": name_prefixes[" + std::to_string(i) + "]";
-    const std::string source = stringOf(prefixes.get(i), where);
-    out.prefixes[i] = encode(source, where, false);
-    checkLineLength(out.prefixes[i], source, LineLength, where, " on a line of the message box");
-    longestPrefix = std::max(longestPrefix, out.prefixes[i].size());
+  for (size_t i = 0; prefixes != nullptr && i < 4; ++i) {
+    check(refusals, [&] {
+      const std::string where = file + ": name_prefixes[" + std::to_string(i) + "]";
+      const std::string source = stringOf(prefixes->get(i), where);
+      out.prefixes[i] = encode(source, where, false);
+      checkLineLength(out.prefixes[i], source, LineLength, where, " on a line of the message box");
+      longestPrefix = std::max(longestPrefix, out.prefixes[i].size());
+    });
   }
 
-  const toml::node* charactersNode = table.get("characters");
-  const toml::array* characters = charactersNode ? charactersNode->as_array() : nullptr;
-  if (!characters || !characters->is_array_of_tables()) {
-    throw PackError(name + ": no [[characters]] tables (35 of them, one per character number)");
-  }
-  if (characters->size() != CharacterCount) {
-    throw PackError(name + ": has " + std::to_string(characters->size()) +
-                    " [[characters]] tables, must have 35 (character numbers 0-34)");
-  }
+  const toml::array* characters = nullptr;
+  check(refusals, [&] {
+    const toml::node* node = table->get("characters");
+    const toml::array* array = node ? node->as_array() : nullptr;
+    if (!array || !array->is_array_of_tables()) {
+      throw PackError(file + ": no [[characters]] tables (35 of them, one per character number)");
+    }
+    if (array->size() != CharacterCount) {
+      throw PackError(file + ": has " + std::to_string(array->size()) +
+                      " [[characters]] tables, must have 35 (character numbers 0-34)");
+    }
+    characters = array;
+  });
   static constexpr std::array<const char*, 3> Fields{"name", "job", "help"};
-  for (size_t n = 0; n < CharacterCount; ++n) {
+  for (size_t n = 0; characters != nullptr && n < CharacterCount; ++n) {
     const toml::table& character = *characters->get(n)->as_table();
     for (size_t f = 0; f < Fields.size(); ++f) {
-      const std::string where = name + ": character " + std::to_string(n) + " " + Fields[f];
-      const std::string source = stringOf(character.get(Fields[f]), where);
-      std::vector<uint8_t> text = encode(source, where, f != 0);
-      if (f == 0) {
-        // The name answer is the prefix and the name on one line.
-        checkLineLength(text, source, LineLength - longestPrefix, where,
-                        " behind the longest name prefix (" + std::to_string(longestPrefix) + " characters) on one " +
-                            std::to_string(LineLength) + "-character line");
-      } else {
-        checkBox(text, source, where);
-      }
-      out.characters[n][f] = std::move(text);
+      check(refusals, [&] {
+        const std::string where = file + ": character " + std::to_string(n) + " " + Fields[f];
+        const std::string source = stringOf(character.get(Fields[f]), where);
+        std::vector<uint8_t> text = encode(source, where, f != 0);
+        if (f == 0) {
+          // The name answer is the prefix and the name on one line.
+          checkLineLength(text, source, LineLength - longestPrefix, where,
+                          " behind the longest name prefix (" + std::to_string(longestPrefix) + " characters) on one " +
+                              std::to_string(LineLength) + "-character line");
+        } else {
+          checkBox(text, source, where);
+        }
+        out.characters[n][f] = std::move(text);
+      });
     }
   }
+  if (refusals != nullptr && refusals->count() != before) return std::nullopt;
+  return out;
+}
+
+Texts readTexts(const std::filesystem::path& dir, const std::string& name) { return *readTexts(dir, name, nullptr); }
+
+std::optional<std::array<uint8_t, SequenceTablesSize>> readSequences(const std::filesystem::path& dir,
+                                                                     const std::string& name,
+                                                                     const MapSource* worldArena,
+                                                                     const MapSource* dungeonArena,
+                                                                     Refusals* refusals) {
+  const size_t before = refusals ? refusals->count() : 0;
+  const std::string file = shownName(name);
+  std::optional<toml::table> table;
+  if (!check(refusals, [&] { table = parseToml(dir, name); })) return std::nullopt;
+  std::array<uint8_t, SequenceTablesSize> out{};
+  for (const Region& r : ByteRegions) {
+    const toml::array* values = nullptr;
+    check(refusals, [&] { values = &arrayOf(*table, r.key, r.count, file); });
+    for (size_t i = 0; values != nullptr && i < r.count; ++i) {
+      check(refusals, [&] {
+        const std::string where = file + ": " + r.key + "[" + std::to_string(i) + "]";
+        const int64_t v = integerOf(*values->get(i), where);
+        if (v < r.lo || v > r.hi) {
+          throw PackError(where + ": " + std::to_string(v) + " lies outside " + std::to_string(r.lo) + "-" +
+                          std::to_string(r.hi));
+        }
+        out[r.offset + i] = static_cast<uint8_t>(v);
+      });
+    }
+  }
+  readPlaces(*table, "world_places", 1776, worldArena, out, file, refusals);
+  readPlaces(*table, "dungeon_places", 1796, dungeonArena, out, file, refusals);
+  if (refusals != nullptr && refusals->count() != before) return std::nullopt;
   return out;
 }
 
 std::array<uint8_t, SequenceTablesSize> readSequences(const std::filesystem::path& dir, const std::string& name,
                                                       const MapSource& worldArena, const MapSource& dungeonArena) {
-  const toml::table table = parseToml(dir, name);
-  std::array<uint8_t, SequenceTablesSize> out{};
-  for (const Region& r : ByteRegions) {
-    const toml::array& values = arrayOf(table, r.key, r.count, name);
-    for (size_t i = 0; i < r.count; ++i) {
-      const std::string where = name + ": " + r.key + "[" + std::to_string(i) + "]";
-      const int64_t v = integerOf(*values.get(i), where);
-      if (v < r.lo || v > r.hi) {
-        throw PackError(where + ": " + std::to_string(v) + " lies outside " + std::to_string(r.lo) + "-" +
-                        std::to_string(r.hi));
-      }
-      out[r.offset + i] = static_cast<uint8_t>(v);
-    }
-  }
-  readPlaces(table, "world_places", 1776, worldArena, out, name);
-  readPlaces(table, "dungeon_places", 1796, dungeonArena, out, name);
-  return out;
+  return *readSequences(dir, name, &worldArena, &dungeonArena, nullptr);
 }
 
 }  // namespace isles::pack

@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "data/packer.h"
+#include "data/quote.h"
+#include "data/refusals.h"
 
 namespace isles::pack {
 
@@ -16,13 +18,13 @@ namespace {
 // Tiled keeps flips and rotations in the top bits of a GID.
 constexpr uint32_t GidFlagBits = 0xF0000000u;
 
-void parseXml(pugi::xml_document& doc, const std::string& name, const std::vector<uint8_t>& bytes) {
+void parseXml(pugi::xml_document& doc, const std::string& file, const std::vector<uint8_t>& bytes) {
   const pugi::xml_parse_result result = doc.load_buffer(bytes.data(), bytes.size());
   if (!result) {
     const auto offset = static_cast<size_t>(std::max<ptrdiff_t>(result.offset, 0));
     size_t line = 1;
     for (size_t i = 0; i < offset && i < bytes.size(); ++i) line += bytes[i] == '\n';
-    throw PackError(name + ": line " + std::to_string(line) + ": not well-formed XML: " + result.description());
+    throw PackError(file + ": line " + std::to_string(line) + ": not well-formed XML: " + result.description());
   }
 }
 
@@ -39,7 +41,7 @@ int64_t intAttribute(const pugi::xml_node& node, const char* attribute, int64_t 
   const pugi::xml_attribute a = node.attribute(attribute);
   if (!a) throw PackError(where + ": no " + attribute + " attribute");
   const std::optional<int64_t> v = parseInteger<int64_t>(a.value());
-  if (!v) throw PackError(where + ": " + attribute + " \"" + a.value() + "\" is not an integer");
+  if (!v) throw PackError(where + ": " + attribute + " " + quotedValue(a.value()) + " is not an integer");
   if (*v < lo || *v > hi) {
     throw PackError(where + ": " + attribute + " " + std::to_string(*v) + " must be " + std::to_string(lo) +
                     (hi == lo ? "" : "-" + std::to_string(hi)));
@@ -51,7 +53,7 @@ int64_t intAttribute(const pugi::xml_node& node, const char* attribute, int64_t 
 void expectAttribute(const pugi::xml_node& node, const char* attribute, std::string_view wanted, const std::string& where) {
   const pugi::xml_attribute a = node.attribute(attribute);
   if (a && std::string_view(a.value()) != wanted) {
-    throw PackError(where + ": " + attribute + " \"" + a.value() + "\" must be \"" + std::string(wanted) + "\"");
+    throw PackError(where + ": " + attribute + " " + quotedValue(a.value()) + " must be " + quotedValue(wanted));
   }
 }
 
@@ -65,7 +67,7 @@ std::optional<bool> boolProperty(const pugi::xml_node& properties, const char* k
     const std::string_view type = p.attribute("type").value();
     const std::string_view value = p.attribute("value").value();
     if ((type != "bool" && !type.empty()) || (value != "true" && value != "false")) {
-      throw PackError(where + ": property " + key + " \"" + std::string(value) + "\" must be a bool (true or false)");
+      throw PackError(where + ": property " + key + " " + quotedValue(value) + " must be a bool (true or false)");
     }
     return value == "true";
   }
@@ -74,8 +76,8 @@ std::optional<bool> boolProperty(const pugi::xml_node& properties, const char* k
 
 // Tile numbers of the one CSV layer.
 std::vector<uint8_t> readTileLayer(const pugi::xml_node& layer, uint16_t width, uint16_t height, int64_t firstGid,
-                                   const std::string& name) {
-  const std::string where = name + ": tile layer \"" + layer.attribute("name").value() + "\"";
+                                   const std::string& file) {
+  const std::string where = file + ": tile layer " + quotedValue(layer.attribute("name").value());
   intAttribute(layer, "width", width, width, where);
   intAttribute(layer, "height", height, height, where);
   const pugi::xml_node data = layer.child("data");
@@ -99,10 +101,10 @@ std::vector<uint8_t> readTileLayer(const pugi::xml_node& layer, uint16_t width, 
     const size_t n = tiles.size();
     if (n == count) throw PackError(where + ": holds more than the " + std::to_string(count) + " tiles of the map");
     const auto tile = [&] {
-      return name + ": tile (" + std::to_string(n % width) + ", " + std::to_string(n / width) + ")";
+      return file + ": tile (" + std::to_string(n % width) + ", " + std::to_string(n / width) + ")";
     };
     const std::optional<uint32_t> raw = parseInteger<uint32_t>(item);
-    if (!raw) throw PackError(tile() + ": \"" + std::string(item) + "\" is not a GID");
+    if (!raw) throw PackError(tile() + ": " + quotedValue(item) + " is not a GID");
     const int64_t gid = *raw & ~GidFlagBits;
     if (gid == 0) throw PackError(tile() + ": is empty; every tile of the map must be drawn");
     if (gid < firstGid || gid - firstGid >= static_cast<int64_t>(TileCount)) {
@@ -133,7 +135,7 @@ double coordinate(const pugi::xml_node& object, const char* axis, const std::str
   double v = 0.0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   if (ec != std::errc{} || end != text.data() + text.size() || text.empty()) {
-    throw PackError(where + ": " + axis + " \"" + std::string(text) + "\" is not a number");
+    throw PackError(where + ": " + axis + " " + quotedValue(text) + " is not a number");
   }
   return v;
 }
@@ -143,10 +145,10 @@ std::vector<MapObject> readObjects(const pugi::xml_node& group, const std::strin
   size_t index = 0;
   for (const pugi::xml_node node : group.children("object")) {
     MapObject object;
-    const std::string id = node.attribute("id") ? node.attribute("id").value() : "none";
+    const std::string id = node.attribute("id") ? escaped(node.attribute("id").value()) : "none";
     object.where = layerWhere + " object " + std::to_string(index) + " (id " + id + ")";
     if (node.attribute("template")) {
-      throw PackError(object.where + ": comes from the template " + node.attribute("template").value() +
+      throw PackError(object.where + ": comes from the template " + quotedValue(node.attribute("template").value()) +
                       "; detach it in Tiled so that its properties are in the map");
     }
     // The type (older Tiled) or class (newer Tiled) attribute is only a label for editing.
@@ -161,11 +163,11 @@ std::vector<MapObject> readObjects(const pugi::xml_node& group, const std::strin
       const std::string_view value = p.attribute("value").value();
       const std::optional<int64_t> v = parseInteger<int64_t>(value);
       if ((type != "int" && !type.empty()) || !v) {
-        throw PackError(object.where + ": property " + key + " \"" + std::string(value) + "\" (" +
-                        (type.empty() ? std::string("string") : std::string(type)) + ") must be an int");
+        throw PackError(object.where + ": property " + escaped(key) + " " + quotedValue(value) + " (" +
+                        (type.empty() ? std::string("string") : escaped(type)) + ") must be an int");
       }
       for (const auto& [k, previous] : object.properties) {
-        if (k == key) throw PackError(object.where + ": property " + key + " is given twice");
+        if (k == key) throw PackError(object.where + ": property " + escaped(key) + " is given twice");
       }
       object.properties.emplace_back(key, *v);
     }
@@ -181,52 +183,54 @@ int64_t MapObject::property(const std::string& key) const {
   for (const auto& [k, v] : properties) {
     if (k == key) return v;
   }
-  throw PackError(where + ": has no int property " + key);
+  throw PackError(where + ": has no int property " + escaped(key));
 }
 
 void checkTileset(const std::filesystem::path& dir, const std::string& name) {
-  const std::vector<uint8_t> bytes = readFile(dir, name);
+  const std::string file = shownName(name);
+  const std::vector<uint8_t> bytes = readFile(dir, name, TiledFileLimit);
   pugi::xml_document doc;
-  parseXml(doc, name, bytes);
+  parseXml(doc, file, bytes);
   const pugi::xml_node ts = doc.child("tileset");
-  if (!ts) throw PackError(name + ": no <tileset> element");
-  intAttribute(ts, "tilewidth", TileSize, TileSize, name);
-  intAttribute(ts, "tileheight", TileSize, TileSize, name);
-  intAttribute(ts, "tilecount", TileCount, TileCount, name);
-  intAttribute(ts, "columns", 16, 16, name);
-  if (ts.attribute("spacing")) intAttribute(ts, "spacing", 0, 0, name);
-  if (ts.attribute("margin")) intAttribute(ts, "margin", 0, 0, name);
+  if (!ts) throw PackError(file + ": no <tileset> element");
+  intAttribute(ts, "tilewidth", TileSize, TileSize, file);
+  intAttribute(ts, "tileheight", TileSize, TileSize, file);
+  intAttribute(ts, "tilecount", TileCount, TileCount, file);
+  intAttribute(ts, "columns", 16, 16, file);
+  if (ts.attribute("spacing")) intAttribute(ts, "spacing", 0, 0, file);
+  if (ts.attribute("margin")) intAttribute(ts, "margin", 0, 0, file);
   const pugi::xml_node image = ts.child("image");
-  if (!image) throw PackError(name + ": no <image> of the tile sheet");
+  if (!image) throw PackError(file + ": no <image> of the tile sheet");
   const std::string source = image.attribute("source").value();
   if (!samePath(std::filesystem::path(name).parent_path() / source, "tiles.png")) {
-    throw PackError(name + ": image source \"" + source + "\" must be tiles.png beside it");
+    throw PackError(file + ": image source " + quotedValue(source) + " must be tiles.png beside it");
   }
-  intAttribute(image, "width", 256, 256, name + ": image");
-  intAttribute(image, "height", 240, 240, name + ": image");
+  intAttribute(image, "width", 256, 256, file + ": image");
+  intAttribute(image, "height", 240, 240, file + ": image");
 }
 
 MapSource readTmx(const std::filesystem::path& dir, const std::string& name) {
-  const std::vector<uint8_t> bytes = readFile(dir, name);
+  const std::string file = shownName(name);
+  const std::vector<uint8_t> bytes = readFile(dir, name, TiledFileLimit);
   pugi::xml_document doc;
-  parseXml(doc, name, bytes);
+  parseXml(doc, file, bytes);
   const pugi::xml_node map = doc.child("map");
-  if (!map) throw PackError(name + ": no <map> element");
+  if (!map) throw PackError(file + ": no <map> element");
 
   MapSource out;
   out.file = name;
-  expectAttribute(map, "orientation", "orthogonal", name);
-  expectAttribute(map, "infinite", "0", name);
-  intAttribute(map, "tilewidth", TileSize, TileSize, name);
-  intAttribute(map, "tileheight", TileSize, TileSize, name);
-  const int64_t w = intAttribute(map, "width", 1, 65535, name);
-  const int64_t h = intAttribute(map, "height", 1, 65535, name);
+  expectAttribute(map, "orientation", "orthogonal", file);
+  expectAttribute(map, "infinite", "0", file);
+  intAttribute(map, "tilewidth", TileSize, TileSize, file);
+  intAttribute(map, "tileheight", TileSize, TileSize, file);
+  const int64_t w = intAttribute(map, "width", 1, 65535, file);
+  const int64_t h = intAttribute(map, "height", 1, 65535, file);
   const std::string size = std::to_string(w) + "x" + std::to_string(h);
   if (w < BlockWidth || h < BlockHeight) {
-    throw PackError(name + ": map size " + size + " is smaller than the 20x12 view");
+    throw PackError(file + ": map size " + size + " is smaller than the 20x12 view");
   }
   if (w * h >= 65536) {
-    throw PackError(name + ": map size " + size + " has " + std::to_string(w * h) +
+    throw PackError(file + ": map size " + size + " has " + std::to_string(w * h) +
                     " tiles; a map record holds fewer than 65536");
   }
   out.width = static_cast<uint16_t>(w);
@@ -242,40 +246,40 @@ MapSource readTmx(const std::filesystem::path& dir, const std::string& name) {
   for (const pugi::xml_node child : map.children()) {
     const std::string_view tag = child.name();
     if (tag == "tileset") {
-      if (++tilesets > 1) throw PackError(name + ": uses more than one tileset; only tiles.tsx");
+      if (++tilesets > 1) throw PackError(file + ": uses more than one tileset; only tiles.tsx");
       const std::string source = child.attribute("source").value();
       if (source.empty() || !samePath(mapFolder / source, "tiles.tsx")) {
-        throw PackError(name + ": tileset \"" + (source.empty() ? std::string("(embedded)") : source) +
-                        "\" must be the external tileset tiles.tsx of the data folder");
+        throw PackError(file + ": tileset " + (source.empty() ? std::string("(embedded)") : quotedValue(source)) +
+                        " must be the external tileset tiles.tsx of the data folder");
       }
-      firstGid = intAttribute(child, "firstgid", 1, 0x0FFFFFFF, name + ": tileset");
+      firstGid = intAttribute(child, "firstgid", 1, 0x0FFFFFFF, file + ": tileset");
     } else if (tag == "layer") {
-      if (++layers > 1) throw PackError(name + ": has more than one tile layer");
-      if (tilesets == 0) throw PackError(name + ": the tile layer comes before the tileset");
-      out.tiles = readTileLayer(child, out.width, out.height, firstGid, name);
+      if (++layers > 1) throw PackError(file + ": has more than one tile layer");
+      if (tilesets == 0) throw PackError(file + ": the tile layer comes before the tileset");
+      out.tiles = readTileLayer(child, out.width, out.height, firstGid, file);
     } else if (tag == "objectgroup") {
       const std::string layerName = child.attribute("name").value();
       size_t k = 0;
       while (k < LayerNames.size() && layerName != LayerNames[k]) ++k;
       if (k == LayerNames.size()) {
-        throw PackError(name + ": object layer \"" + layerName +
-                        "\" is none of exits, blocks, locks, characters");
+        throw PackError(file + ": object layer " + quotedValue(layerName) +
+                        " is none of exits, blocks, locks, characters");
       }
-      if (seen[k]) throw PackError(name + ": object layer " + layerName + " appears twice");
+      if (seen[k]) throw PackError(file + ": object layer " + layerName + " appears twice");
       seen[k] = true;
-      std::vector<MapObject> objects = readObjects(child, name + ": " + layerName);
+      std::vector<MapObject> objects = readObjects(child, file + ": " + layerName);
       std::vector<MapObject>* const lists[] = {&out.exits, &out.blocks, &out.locks, &out.characters};
       *lists[k] = std::move(objects);
     } else if (tag == "properties") {
-      out.dark = boolProperty(child, "dark", name);
+      out.dark = boolProperty(child, "dark", file);
     } else if (tag == "group" || tag == "imagelayer") {
-      throw PackError(name + ": has a " + std::string(tag) +
+      throw PackError(file + ": has a " + std::string(tag) +
                       "; a map holds one tile layer and the object layers exits, blocks, locks, characters");
     }
     // Anything else (editor settings) does not reach the game.
   }
-  if (tilesets == 0) throw PackError(name + ": uses no tileset; it needs tiles.tsx");
-  if (layers == 0) throw PackError(name + ": has no tile layer");
+  if (tilesets == 0) throw PackError(file + ": uses no tileset; it needs tiles.tsx");
+  if (layers == 0) throw PackError(file + ": has no tile layer");
   return out;
 }
 

@@ -4,26 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
 #include <map>
 
+#include "data/pack_texts.h"
+#include "data/quote.h"
+#include "data/refusals.h"
+
 namespace isles {
-
-namespace pack {
-
-std::vector<uint8_t> readFile(const std::filesystem::path& dir, const std::string& name) {
-  const std::filesystem::path path = dir / name;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) throw PackError(name + ": missing from the data folder");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw PackError(name + ": cannot be opened");
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw PackError(name + ": cannot be read");
-  return bytes;
-}
-
-}  // namespace pack
 
 namespace {
 
@@ -80,92 +67,149 @@ void readStripInto(std::array<uint8_t, N>& out, const std::filesystem::path& dir
   std::copy(strip.begin(), strip.end(), out.begin());
 }
 
-void readImages(DataBlocks& out, const std::filesystem::path& dir, const Palette& palette) {
-  checkTileset(dir, "tiles.tsx");
-  const std::vector<uint8_t> sheet = readIndexedPng(dir, "tiles.png", 256, 240, palette);
-  for (size_t t = 0; t < TileCount; ++t) {
-    for (size_t y = 0; y < TileSize; ++y) {
-      for (size_t x = 0; x < TileSize; ++x) {
-        out.tileBank[t * SpriteBytes + y * TileSize + x] =
-            sheet[((t / 16) * TileSize + y) * 256 + (t % 16) * TileSize + x];
+// Each image is refused on its own; all of them are checked against the palette, so none
+// is read when the palette is refused.
+void readImages(DataBlocks& out, const std::filesystem::path& dir, const std::optional<Palette>& palette,
+                Refusals& refusals) {
+  refusals.check([&] { checkTileset(dir, "tiles.tsx"); });
+  if (!palette) {
+    refusals.note("tiles.png, font.png, sprites/: not checked, since they are checked against palette.gpl");
+    return;
+  }
+  refusals.check([&] {
+    const std::vector<uint8_t> sheet = readIndexedPng(dir, "tiles.png", 256, 240, *palette);
+    for (size_t t = 0; t < TileCount; ++t) {
+      for (size_t y = 0; y < TileSize; ++y) {
+        for (size_t x = 0; x < TileSize; ++x) {
+          out.tileBank[t * SpriteBytes + y * TileSize + x] =
+              sheet[((t / 16) * TileSize + y) * 256 + (t % 16) * TileSize + x];
+        }
       }
     }
-  }
+  });
 
-  readStripInto(out.playerWalkFrames, dir, "sprites/player_walk.png", palette);
-  readStripInto(out.playerIdleFrames, dir, "sprites/player_idle.png", palette);
-  readStripInto(out.playerAttackFrames, dir, "sprites/player_attack.png", palette);
-  readStripInto(out.characterSprites, dir, "sprites/characters.png", palette);
-  readStripInto(out.shipSprite, dir, "sprites/ship.png", palette);
-  readStripInto(out.monsterFrames, dir, "sprites/monsters.png", palette);
+  refusals.check([&] { readStripInto(out.playerWalkFrames, dir, "sprites/player_walk.png", *palette); });
+  refusals.check([&] { readStripInto(out.playerIdleFrames, dir, "sprites/player_idle.png", *palette); });
+  refusals.check([&] { readStripInto(out.playerAttackFrames, dir, "sprites/player_attack.png", *palette); });
+  refusals.check([&] { readStripInto(out.characterSprites, dir, "sprites/characters.png", *palette); });
+  refusals.check([&] { readStripInto(out.shipSprite, dir, "sprites/ship.png", *palette); });
+  refusals.check([&] { readStripInto(out.monsterFrames, dir, "sprites/monsters.png", *palette); });
 
-  const std::vector<uint8_t> heart = readIndexedPng(dir, "sprites/heart.png", 12, 10, palette);
-  std::copy(heart.begin(), heart.end(), out.heartIcon.begin());
+  refusals.check([&] {
+    const std::vector<uint8_t> heart = readIndexedPng(dir, "sprites/heart.png", 12, 10, *palette);
+    std::copy(heart.begin(), heart.end(), out.heartIcon.begin());
+  });
 
-  const std::vector<uint8_t> mask = readIndexedPng(dir, "sprites/darkness.png", 73, 72, palette);
-  for (size_t i = 0; i < mask.size(); ++i) {
-    if (mask[i] != 0 && mask[i] != 255) {
-      throw PackError("sprites/darkness.png: pixel (" + std::to_string(i % 73) + ", " + std::to_string(i / 73) +
-                      ") index " + std::to_string(mask[i]) + "; the mask holds only 0 (dark) and 255 (clear)");
-    }
-  }
-  std::copy(mask.begin(), mask.end(), out.darknessMask.begin());
-
-  // 43 glyphs of 7x8 in a row, codes 48 to 90.
-  constexpr size_t GlyphWidth = 7, GlyphHeight = 8, Glyphs = 43, FontWidth = GlyphWidth * Glyphs;
-  const std::vector<uint8_t> font = readIndexedPng(dir, "font.png", FontWidth, GlyphHeight, palette);
-  for (size_t g = 0; g < Glyphs; ++g) {
-    for (size_t y = 0; y < GlyphHeight; ++y) {
-      for (size_t x = 0; x < GlyphWidth; ++x) {
-        out.font[g * GlyphWidth * GlyphHeight + y * GlyphWidth + x] = font[y * FontWidth + g * GlyphWidth + x];
+  refusals.check([&] {
+    const std::vector<uint8_t> mask = readIndexedPng(dir, "sprites/darkness.png", 73, 72, *palette);
+    for (size_t i = 0; i < mask.size(); ++i) {
+      if (mask[i] != 0 && mask[i] != 255) {
+        throw PackError("sprites/darkness.png: pixel (" + std::to_string(i % 73) + ", " + std::to_string(i / 73) +
+                        ") index " + std::to_string(mask[i]) + "; the mask holds only 0 (dark) and 255 (clear)");
       }
     }
-  }
+    std::copy(mask.begin(), mask.end(), out.darknessMask.begin());
+  });
+
+  refusals.check([&] {
+    // 43 glyphs of 7x8 in a row, codes 48 to 90.
+    constexpr size_t GlyphWidth = 7, GlyphHeight = 8, Glyphs = 43, FontWidth = GlyphWidth * Glyphs;
+    const std::vector<uint8_t> font = readIndexedPng(dir, "font.png", FontWidth, GlyphHeight, *palette);
+    for (size_t g = 0; g < Glyphs; ++g) {
+      for (size_t y = 0; y < GlyphHeight; ++y) {
+        for (size_t x = 0; x < GlyphWidth; ++x) {
+          out.font[g * GlyphWidth * GlyphHeight + y * GlyphWidth + x] = font[y * FontWidth + g * GlyphWidth + x];
+        }
+      }
+    }
+  });
 }
 
 // ---- maps ----
 
+// The maps that were read and accepted; a refused one is left out, and the checks that
+// need it are left until it reads.
 struct Maps {
-  std::map<uint16_t, MapSource> areas;  // 0-22, 30, 31
-  MapSource worldArena;
-  MapSource dungeonArena;
+  std::map<uint16_t, MapSource> areas;  // of 0-22, 30, 31
+  std::optional<MapSource> worldArena;
+  std::optional<MapSource> dungeonArena;
+  bool complete = false;  // every map is here
 };
 
 // Files in maps/ whose name says they are an area map must be one of the expected ones,
 // so that no area is drawn twice under two spellings or drawn where no record can be.
-void checkMapNames(const std::filesystem::path& dir) {
+// False when maps/ cannot be listed at all.
+bool checkMapNames(const std::filesystem::path& dir, Refusals& refusals) {
+  const std::filesystem::path folder = dir / "maps";
   std::error_code ec;
-  std::filesystem::directory_iterator it(dir / "maps", ec);
-  if (ec) throw PackError("maps: missing from the data folder (it holds the .tmx maps)");
-  for (const auto& entry : it) {
-    const std::string file = entry.path().filename().string();
+  const std::filesystem::file_status status = std::filesystem::status(folder, ec);
+  if (!std::filesystem::exists(status)) {
+    refusals.add("maps: missing from the data folder (it holds the .tmx maps)");
+    return false;
+  }
+  if (!std::filesystem::is_directory(status)) {
+    refusals.add("maps: is not a folder (it holds the .tmx maps)");
+    return false;
+  }
+  std::vector<std::string> names;
+  std::filesystem::directory_iterator it(folder, ec);
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    names.push_back(it->path().filename().string());
+  }
+  if (ec) {
+    refusals.add("maps: cannot be listed: " + escaped(ec.message(), 80));
+    return false;
+  }
+  // In name order, so that the report is the same on every file system.
+  std::sort(names.begin(), names.end());
+  for (const std::string& file : names) {
     std::string lower = file;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     if (!lower.starts_with("area") || !lower.ends_with(".tmx")) continue;
     bool known = false;
     for (const uint16_t a : RecordAreas) known = known || "maps/" + file == areaFile(a);
     if (!known) {
-      throw PackError("maps/" + file + ": is not an area map name the packer reads (maps/area00.tmx to area22.tmx, "
-                      "area30.tmx, area31.tmx; areas 23-29 have no record)");
+      refusals.add(quotedPath("maps/" + file) +
+                   ": is not an area map name (area00.tmx to area22.tmx, area30.tmx, area31.tmx; areas 23-29 "
+                   "have no record)");
     }
+  }
+  return true;
+}
+
+void checkArena(const MapSource& arena) {
+  if (arena.width != ArenaWidth || arena.height != ArenaHeight) {
+    throw PackError(shownName(arena.file) + ": map size " + sizeText(arena.width, arena.height) +
+                    "; a battle arena is exactly 42x24");
+  }
+  if (arena.dark.value_or(false)) {
+    throw PackError(shownName(arena.file) + ": property dark true; the arenas are area 29, which is never dark");
   }
 }
 
-Maps readMaps(const std::filesystem::path& dir) {
-  checkMapNames(dir);
+Maps readMaps(const std::filesystem::path& dir, Refusals& refusals) {
   Maps maps;
-  for (const uint16_t a : RecordAreas) maps.areas.emplace(a, readTmx(dir, areaFile(a)));
-  maps.worldArena = readTmx(dir, "maps/arena_world.tmx");
-  maps.dungeonArena = readTmx(dir, "maps/arena_dungeon.tmx");
-  for (const MapSource* arena : {&maps.worldArena, &maps.dungeonArena}) {
-    if (arena->width != ArenaWidth || arena->height != ArenaHeight) {
-      throw PackError(arena->file + ": map size " + sizeText(arena->width, arena->height) +
-                      "; a battle arena is exactly 42x24");
-    }
-    if (arena->dark.value_or(false)) {
-      throw PackError(arena->file + ": property dark true; the arenas are area 29, which is never dark");
+  if (!checkMapNames(dir, refusals)) return maps;
+  bool complete = true;
+  for (const uint16_t a : RecordAreas) {
+    std::optional<MapSource> m = refusals.attempt([&] { return readTmx(dir, areaFile(a)); });
+    if (m) {
+      maps.areas.emplace(a, std::move(*m));
+    } else {
+      complete = false;
     }
   }
+  const auto readArena = [&](const char* file) {
+    return refusals.attempt([&] {
+      MapSource m = readTmx(dir, file);
+      checkArena(m);
+      return m;
+    });
+  };
+  maps.worldArena = readArena("maps/arena_world.tmx");
+  maps.dungeonArena = readArena("maps/arena_dungeon.tmx");
+  complete = complete && maps.worldArena && maps.dungeonArena;
+  maps.complete = complete;
   return maps;
 }
 
@@ -182,53 +226,75 @@ void checkInside(const MapObject& o, const MapSource& m) {
   }
 }
 
+void checkExit(const MapObject& o, const Maps& maps) {
+  const int64_t area = ranged(o, "area", 0, 65535, "is not an area number");
+  if (!isRecordArea(area)) {
+    throw PackError(o.where + ": area " + std::to_string(area) + " names no record (exits lead to " + AreaRange + ")");
+  }
+  const int64_t ax = ranged(o, "arrivalX", 0, 65535, "is not a map column");
+  const int64_t ay = ranged(o, "arrivalY", 0, 65535, "is not a map row");
+  // A refused destination is reported on its own; the arrival waits until it reads.
+  const auto to = maps.areas.find(static_cast<uint16_t>(area));
+  if (to == maps.areas.end()) return;
+  if (ax >= to->second.width || ay >= to->second.height) {
+    throw PackError(o.where + ": arrival (" + std::to_string(ax) + ", " + std::to_string(ay) + ") lies outside the " +
+                    sizeText(to->second.width, to->second.height) + " map of area " + std::to_string(area) + " (" +
+                    shownName(to->second.file) + ")");
+  }
+}
+
+void checkBlock(const MapObject& o) {
+  const int64_t tile = ranged(o, "tile", 0, TileCount - 1, "is not a tile (0-239)");
+  if (tile < SolidFrom) {
+    throw PackError(o.where + ": tile " + std::to_string(tile) +
+                    " is walkable (below 95); the player would walk through the block");
+  }
+}
+
+void checkLock(const MapObject& o) {
+  ranged(o, "openTile", 0, TileCount - 1, "is not a tile (0-239)");
+  ranged(o, "requiredItem", 0, ItemLimit, "is not an item number (0 for none, 1-21)");
+  ranged(o, "rewardItem", 0, ItemLimit, "is not an item number (0 for none, 1-21)");
+}
+
+void checkCharacter(const MapObject& o) {
+  ranged(o, "sprite", 0, SpriteLimit, "is not a character sprite (0-9)");
+  ranged(o, "text", 0, TextLimit, "names no character texts (0-34)");
+}
+
+// Each list and each object is refused on its own, at its first problem.
 // `battleGround`: a battle starts here or is fought here, so tile 230 is the arena floor.
-void checkObjects(const MapSource& m, const Maps& maps, bool battleGround) {
+void checkObjects(const MapSource& m, const Maps& maps, bool battleGround, Refusals& refusals) {
+  const std::string file = shownName(m.file);
   const std::pair<const char*, const std::vector<MapObject>*> lists[] = {
       {"exits", &m.exits}, {"blocks", &m.blocks}, {"locks", &m.locks}, {"characters", &m.characters}};
   for (const auto& [layer, objects] : lists) {
     if (objects->size() > ListCapacity) {
-      throw PackError(m.file + ": " + layer + ": " + std::to_string(objects->size()) +
-                      " objects, a list holds at most 20");
+      refusals.add(file + ": " + layer + ": " + std::to_string(objects->size()) + " objects, a list holds at most 20");
     }
-    for (const MapObject& o : *objects) checkInside(o, m);
   }
   if (battleGround && m.characters.size() > BattleCharacterLimit) {
-    throw PackError(m.file + ": characters: " + std::to_string(m.characters.size()) +
-                    " objects, at most 10 where battles are fought or started: tile 230 (character 10's tile) "
-                    "becomes the arena floor");
+    refusals.add(file + ": characters: " + std::to_string(m.characters.size()) +
+                 " objects, at most 10 where battles are fought or started: tile 230 (character 10's tile) "
+                 "becomes the arena floor");
   }
-
+  const auto each = [&](const std::vector<MapObject>& objects, void (*checkOne)(const MapObject&)) {
+    for (const MapObject& o : objects) {
+      refusals.check([&] {
+        checkInside(o, m);
+        checkOne(o);
+      });
+    }
+  };
   for (const MapObject& o : m.exits) {
-    const int64_t area = ranged(o, "area", 0, 65535, "is not an area number");
-    if (!isRecordArea(area)) {
-      throw PackError(o.where + ": area " + std::to_string(area) + " names no record (exits lead to " + AreaRange + ")");
-    }
-    const int64_t ax = ranged(o, "arrivalX", 0, 65535, "is not a map column");
-    const int64_t ay = ranged(o, "arrivalY", 0, 65535, "is not a map row");
-    const MapSource& to = maps.areas.at(static_cast<uint16_t>(area));
-    if (ax >= to.width || ay >= to.height) {
-      throw PackError(o.where + ": arrival (" + std::to_string(ax) + ", " + std::to_string(ay) +
-                      ") lies outside the " + sizeText(to.width, to.height) + " map of area " + std::to_string(area) +
-                      " (" + to.file + ")");
-    }
+    refusals.check([&] {
+      checkInside(o, m);
+      checkExit(o, maps);
+    });
   }
-  for (const MapObject& o : m.blocks) {
-    const int64_t tile = ranged(o, "tile", 0, TileCount - 1, "is not a tile (0-239)");
-    if (tile < SolidFrom) {
-      throw PackError(o.where + ": tile " + std::to_string(tile) +
-                      " is walkable (below 95); the player would walk through the block");
-    }
-  }
-  for (const MapObject& o : m.locks) {
-    ranged(o, "openTile", 0, TileCount - 1, "is not a tile (0-239)");
-    ranged(o, "requiredItem", 0, ItemLimit, "is not an item number (0 for none, 1-21)");
-    ranged(o, "rewardItem", 0, ItemLimit, "is not an item number (0 for none, 1-21)");
-  }
-  for (const MapObject& o : m.characters) {
-    ranged(o, "sprite", 0, SpriteLimit, "is not a character sprite (0-9)");
-    ranged(o, "text", 0, TextLimit, "names no character texts (0-34)");
-  }
+  each(m.blocks, checkBlock);
+  each(m.locks, checkLock);
+  each(m.characters, checkCharacter);
 }
 
 // ---- records ----
@@ -295,7 +361,7 @@ std::vector<uint8_t> blockAreaRecord(const MapSource& m, const CutDungeon& cut) 
   // The built record is the drawn map and the lists; it must fit the area buffer.
   const size_t built = 4 + m.tiles.size() + lists.size();
   if (built > AreaBufferSize) {
-    throw PackError(m.file + ": the built map record takes " + std::to_string(built) +
+    throw PackError(shownName(m.file) + ": the built map record takes " + std::to_string(built) +
                     " bytes, more than the 65536 of the area buffer");
   }
   putByte(out, 0);  // spare
@@ -315,7 +381,8 @@ struct Placed {
   size_t size;
 };
 
-void layOutBank(DataBlocks& out, const Palette& palette, const Maps& maps) {
+// Only for maps that are all there and whose objects passed their checks.
+void layOutBank(DataBlocks& out, const Palette& palette, const Maps& maps, const CutResult& cut) {
   std::vector<uint8_t> bank(PaletteSourceOffset, 0);
   bank.insert(bank.end(), palette.begin(), palette.end());
   std::vector<Placed> placed;
@@ -334,9 +401,6 @@ void layOutBank(DataBlocks& out, const Palette& palette, const Maps& maps) {
 
   const MapSource& d30 = maps.areas.at(30);
   const MapSource& d31 = maps.areas.at(31);
-  const DungeonDrawing drawings[] = {{d30.file, d30.width, d30.height, d30.tiles},
-                                     {d31.file, d31.width, d31.height, d31.tiles}};
-  const CutResult cut = cutDungeons(drawings);
   out.areaBlocks.fill(0);
   for (size_t b = 0; b < cut.blocks.size(); ++b) {
     std::copy(cut.blocks[b].begin(), cut.blocks[b].end(), out.areaBlocks.begin() + static_cast<ptrdiff_t>(b * BlockTiles));
@@ -344,8 +408,8 @@ void layOutBank(DataBlocks& out, const Palette& palette, const Maps& maps) {
   out.areaTable[30] = static_cast<uint16_t>(append(d30.file, blockAreaRecord(d30, cut.dungeons[0])));
   out.areaTable[31] = static_cast<uint16_t>(append(d31.file, blockAreaRecord(d31, cut.dungeons[1])));
 
-  out.worldArenaOffset = static_cast<uint16_t>(append(maps.worldArena.file, mapRecord(maps.worldArena)));
-  out.dungeonArenaOffset = static_cast<uint16_t>(append(maps.dungeonArena.file, mapRecord(maps.dungeonArena)));
+  out.worldArenaOffset = static_cast<uint16_t>(append(maps.worldArena->file, mapRecord(*maps.worldArena)));
+  out.dungeonArenaOffset = static_cast<uint16_t>(append(maps.dungeonArena->file, mapRecord(*maps.dungeonArena)));
   out.worldMapOffset = static_cast<uint16_t>(append(maps.areas.at(0).file, mapRecord(maps.areas.at(0))));
   out.areaTable[0] = out.worldMapOffset;
 
@@ -353,7 +417,7 @@ void layOutBank(DataBlocks& out, const Palette& palette, const Maps& maps) {
     std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.size > b.size; });
     std::string largest;
     for (size_t i = 0; i < placed.size() && i < 3; ++i) {
-      largest += (i ? ", " : "") + placed[i].file + " " + std::to_string(placed[i].size);
+      largest += (i ? ", " : "") + shownName(placed[i].file) + " " + std::to_string(placed[i].size);
     }
     throw PackError("maps: the MapBank needs " + std::to_string(bank.size()) + " bytes, " +
                     std::to_string(bank.size() - MapBankCapacity) + " more than the 65536 it holds (largest records: " +
@@ -389,20 +453,49 @@ void placeTexts(DataBlocks& out, const Texts& texts) {
 
 DataBlocks packDataFolder(const std::filesystem::path& dir) {
   std::error_code ec;
-  if (!std::filesystem::is_directory(dir, ec)) throw PackError(dir.string() + ": is not a data folder");
+  if (!std::filesystem::is_directory(dir, ec)) throw FolderRefused(dir, {quotedPath(dir) + ": is not a data folder"}, 1, {});
+  // A folder with none of the sources is the wrong folder, not a world missing all of them.
+  static constexpr std::array<const char*, 8> Sources{"palette.gpl", "tiles.png",  "tiles.tsx",  "font.png",
+                                                      "sprites",     "maps",       "texts.toml", "sequences.toml"};
+  if (std::none_of(Sources.begin(), Sources.end(), [&](const char* s) { return std::filesystem::exists(dir / s, ec); })) {
+    throw FolderRefused(dir,
+                        {quotedPath(dir) + ": is not a data folder: it holds none of palette.gpl, tiles.png, tiles.tsx, "
+                                           "font.png, sprites/, maps/, texts.toml, sequences.toml"},
+                        1, {});
+  }
 
+  Refusals refusals;
   DataBlocks out;
-  const Palette palette = readPalette(dir, "palette.gpl");
-  readImages(out, dir, palette);
+  const std::optional<Palette> palette = refusals.attempt([&] { return readPalette(dir, "palette.gpl"); });
+  readImages(out, dir, palette, refusals);
 
-  const Maps maps = readMaps(dir);
-  for (const auto& [a, m] : maps.areas) checkObjects(m, maps, a == 0 || a >= FirstDungeon);
-  checkObjects(maps.worldArena, maps, true);
-  checkObjects(maps.dungeonArena, maps, true);
-  layOutBank(out, palette, maps);
+  const size_t beforeMaps = refusals.count();
+  const Maps maps = readMaps(dir, refusals);
+  for (const auto& [a, m] : maps.areas) checkObjects(m, maps, a == 0 || a >= FirstDungeon, refusals);
+  for (const std::optional<MapSource>* arena : {&maps.worldArena, &maps.dungeonArena}) {
+    if (*arena) checkObjects(**arena, maps, true, refusals);
+  }
+  std::optional<CutResult> cut;
+  const auto d30 = maps.areas.find(30);
+  const auto d31 = maps.areas.find(31);
+  if (d30 != maps.areas.end() && d31 != maps.areas.end()) {
+    const DungeonDrawing drawings[] = {{d30->second.file, d30->second.width, d30->second.height, d30->second.tiles},
+                                       {d31->second.file, d31->second.width, d31->second.height, d31->second.tiles}};
+    cut = refusals.attempt([&] { return cutDungeons(drawings); });
+  }
+  // The MapBank's size depends on every record, not on the palette's colours. With a map
+  // refused, it is laid out in a later run, as the refused map's other checks are.
+  if (maps.complete && cut && refusals.count() == beforeMaps) {
+    refusals.check([&] { layOutBank(out, palette.value_or(Palette{}), maps, *cut); });
+  }
 
-  placeTexts(out, readTexts(dir, "texts.toml"));
-  out.sequenceTables = readSequences(dir, "sequences.toml", maps.worldArena, maps.dungeonArena);
+  if (const std::optional<Texts> texts = readTexts(dir, "texts.toml", &refusals)) placeTexts(out, *texts);
+  const MapSource* worldArena = maps.worldArena ? &*maps.worldArena : nullptr;
+  const MapSource* dungeonArena = maps.dungeonArena ? &*maps.dungeonArena : nullptr;
+  if (const auto sequences = readSequences(dir, "sequences.toml", worldArena, dungeonArena, &refusals)) {
+    out.sequenceTables = *sequences;
+  }
+  refusals.throwIfAny(dir);
   return out;
 }
 

@@ -17,16 +17,47 @@
 
 namespace isles {
 
+// One refusal. Whatever the text holds, the message is one line of at most
+// RefusalLineLimit bytes: a control or non-ASCII byte that got into it is shown escaped.
 struct PackError : DataError {
-  using DataError::DataError;
+  explicit PackError(const std::string& refusal);
+
+ protected:
+  struct Report {};
+  // A report of several lines, each already bounded.
+  PackError(Report, const std::string& lines);
 };
 
-// Packs the data folder `dir` (the layout data/README.md describes).
+// Room is left for a program's name before it ("isles-pack: ") within 300 bytes.
+inline constexpr size_t RefusalLineLimit = 280;
+// A folder's report lists this many refusals, then says how many more there are.
+inline constexpr size_t ShownRefusals = 20;
+
+// What packDataFolder throws: every refusal of the folder (the first ShownRefusals of
+// them), and the checks left out because what they need was refused. what() is the one
+// refusal alone, or a first line that counts them ("data folder 'DIR': 3 problems"), then
+// a line each.
+class FolderRefused : public PackError {
+ public:
+  FolderRefused(const std::filesystem::path& dir, std::vector<std::string> refusals, size_t total,
+                std::vector<std::string> notes);
+  const std::vector<std::string>& refusals() const { return refusals_; }
+  size_t total() const { return total_; }
+  const std::vector<std::string>& notes() const { return notes_; }
+
+ private:
+  std::vector<std::string> refusals_;
+  size_t total_ = 0;
+  std::vector<std::string> notes_;
+};
+
+// Packs the data folder `dir` (the layout data/README.md describes). Every file is checked,
+// so that one run names every problem; FolderRefused when there are any.
 DataBlocks packDataFolder(const std::filesystem::path& dir);
 
 // The readers of the single source formats and the dungeon cutter; packDataFolder puts
-// them together. Names passed as `name` are paths relative to the data folder, used as
-// they are in messages.
+// them together. Names passed as `name` are paths relative to the data folder, shown
+// escaped in messages.
 namespace pack {
 
 inline constexpr uint16_t BlockWidth = 20;
@@ -42,8 +73,23 @@ inline constexpr uint8_t SolidFrom = 95;
 using Palette = std::array<uint8_t, PaletteBytes>;
 
 
-// The whole file; PackError naming `name` when it is missing or unreadable.
-std::vector<uint8_t> readFile(const std::filesystem::path& dir, const std::string& name);
+// The most bytes a source of each kind may have: far more than any valid file needs, so
+// that only a file that is not a source at all (a huge or endless one) is refused for it.
+struct SourceLimit {
+  const char* kind;
+  size_t bytes;
+};
+// A map has fewer than 65536 cells of at most 10 digits and a comma, and few objects.
+inline constexpr SourceLimit TiledFileLimit{"a Tiled file", size_t{4} << 20};
+// The largest image, 256x240 at a byte a pixel, is 61680 bytes stored uncompressed.
+inline constexpr SourceLimit ImageLimit{"an image", size_t{1} << 20};
+// The palette, the texts (some 10 KB of them) and the sequences.
+inline constexpr SourceLimit TextFileLimit{"a text file", size_t{1} << 20};
+
+// The whole file, which must be a regular file of at most `limit` bytes; PackError naming
+// `name` when it is missing, not a regular file (a folder, a FIFO, a device), too large or
+// unreadable. The size is checked before reading, and the read stops at the limit.
+std::vector<uint8_t> readFile(const std::filesystem::path& dir, const std::string& name, const SourceLimit& limit);
 
 // A GIMP palette of exactly 256 colours, each component an exact 8-bit expansion of a
 // 6-bit value; returns the 6-bit values, red, green, blue per colour.

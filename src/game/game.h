@@ -32,6 +32,11 @@ inline constexpr uint16_t ViewHeight = ViewRows * TileSize;
 inline constexpr size_t ListCapacity = 20;
 inline constexpr size_t MonsterCapacity = 5;
 
+// Which way the hero faces. The numbers are the ones the state dump and the trace show; the
+// player's walk frames come in pairs in the same order, so a facing's number is also the
+// first walk frame of its pair.
+enum class Facing : uint8_t { Up = 0, Down = 2, Left = 4, Right = 6 };
+
 // ---- scan codes (set 1) ----
 namespace scan {
 inline constexpr uint8_t Esc = 0x01, EscUp = 0x81;
@@ -107,7 +112,7 @@ struct GameState {
   uint8_t fadeActive = 0;
 
   // keyboard and timer handlers
-  uint8_t facing = 0;
+  Facing facing = Facing::Up;
   uint16_t speedTicks = 0;
   uint8_t cycleTicks = 0;
   uint8_t cyclePhase = 0;
@@ -195,7 +200,7 @@ void forEachField(State& s, F&& f) {
   f("inventoryOpen", s.inventoryOpen);
   f("fadedIn", s.fadedIn);
   f("fadeActive", s.fadeActive);
-  f("facing", s.facing);
+  f("facing", static_cast<std::underlying_type_t<Facing>>(s.facing));  // its number, a copy
   f("speedTicks", s.speedTicks);
   f("cycleTicks", s.cycleTicks);
   f("cyclePhase", s.cyclePhase);

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/common/command_line.h"
+#include "host/native/command_line.h"
 #include "host/window/window_host.h"
 
 int main(int argc, char** argv) {

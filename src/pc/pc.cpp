@@ -404,6 +404,8 @@ uint8_t Pc::dosReadChar() {
     ~RestoreFlag() { flag = saved; }
   } restore{interruptFlag_, interruptFlag_};
   interruptFlag_ = true;
+  readingConsole_ = true;
+  const RestoreFlag reading{readingConsole_, false};
   deliverPending();
   while (biosKeyCount_ == 0) runNextEvent();
   const uint16_t key = biosKeys_[biosKeyHead_];
@@ -497,6 +499,17 @@ DosResult Pc::dosCreate(const char* name, uint16_t attributes) {
   if (!handle) return fail(dos_error::TooManyOpenFiles);
   if (failing(DosCall::Create)) return fail(dos_error::AccessDenied);
 
+  // A player's own save folder is made by the first save, not before.
+  if (makeDirectory_) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(currentDirectory_, ec)) {
+      std::filesystem::create_directories(currentDirectory_, ec);
+      if (!ec) std::filesystem::permissions(currentDirectory_, std::filesystem::perms::owner_all, ec);
+      if (ec) return fail(errorFromErrno(ec.value()));
+    }
+  }
+  // Only a regular file is replaced: a FIFO, a device, a socket or a directory of that name
+  // stays as it is and the create fails. stat opens nothing, so none of them can block it.
   struct stat existing {};
   if (::stat(target->c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
     return fail(dos_error::AccessDenied);
@@ -528,7 +541,10 @@ DosResult Pc::dosOpen(const char* name, uint8_t accessMode) {
   if (!handle) return fail(dos_error::TooManyOpenFiles);
   if (failing(DosCall::Open)) return fail(dos_error::AccessDenied);
 
-  const int fd = ::open(target->c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK so that a FIFO, which would wait for a writer, opens at once and is refused
+  // with every other kind of file but a regular one; reads of a regular file never wait,
+  // with it or without. The kind is that of what was opened, so it cannot change after.
+  const int fd = ::open(target->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     return fail(errno == ENOENT ? dos_error::FileNotFound : errorFromErrno(errno));
   }
@@ -571,6 +587,7 @@ DosResult Pc::dosClose(uint16_t handle) {
     ::unlink(f->temporary.c_str());
   }
   files_[handle - FirstHandle].reset();
+  if (committed) host_.fileCommitted();
   return committed ? ok(0) : fail(dos_error::WriteFault);
 }
 

@@ -36,7 +36,7 @@ struct FarPtr {
 // Thrown by a host to end the run (frame limit reached, window closed). Unwinds the
 // program from whatever it was waiting in; the state stays as it was.
 struct RunEnded {
-  enum class Why : uint8_t { FrameLimit, WindowClosed } why = Why::FrameLimit;
+  enum class Why : uint8_t { FrameLimit, WindowClosed, DisplayLost } why = Why::FrameLimit;
 };
 
 // Thrown by DOS function 4Ch: the program has ended with this code.
@@ -56,6 +56,8 @@ class Host {
   virtual void retrace(Pc& pc, uint64_t frame) = 0;
   // Text written through DOS function 09h.
   virtual void consoleText(std::string_view text) { (void)text; }
+  // A file written through the DOS services is now in place under its name (the save).
+  virtual void fileCommitted() {}
 };
 
 enum class DosCall : uint8_t {
@@ -135,6 +137,9 @@ class Pc {
   void dosPrint(const uint8_t* text);       // 09h: up to the "$"
   void dosSetVector(uint8_t vector, FarPtr routine);  // 25h
   FarPtr dosGetVector(uint8_t vector);                // 35h
+  // The file services work on regular files only, in the current directory: a name that is
+  // a directory, a FIFO, a device or a socket fails to open or create (AccessDenied), and
+  // none of them is waited on. Create writes a new file that replaces the old one on close.
   DosResult dosCreate(const char* name, uint16_t attributes);                 // 3Ch
   DosResult dosOpen(const char* name, uint8_t accessMode);                    // 3Dh
   DosResult dosClose(uint16_t handle);                                        // 3Eh
@@ -153,12 +158,17 @@ class Pc {
   // The number of the last retrace that has begun; nullopt before retrace 0.
   std::optional<uint64_t> frame() const { return lastFrame_; }
   uint8_t videoMode() const { return videoMode_; }
+  // Whether the program waits in DOS function 07h for a key from the console.
+  bool readingConsole() const { return readingConsole_; }
   const std::array<uint8_t, 768>& dac() const { return dac_; }
   uint16_t startAddress() const;
   const std::string& console() const { return console_; }
   std::optional<uint8_t> exitCode() const { return exitCode_; }
   uint32_t biosTickCount() const { return biosTicks_; }
   const std::filesystem::path& currentDirectory() const { return currentDirectory_; }
+  // The current directory is made (for its owner alone) by the first create that needs
+  // it, as a player's own save folder is.
+  void makeDirectoryOnCreate() { makeDirectory_ = true; }
   // The 320x200 picture the display shows now: video memory from the start address on.
   void displayedPicture(std::span<uint8_t, 64000> out) const;
 
@@ -222,12 +232,14 @@ class Pc {
   uint8_t biosKeyHead_ = 0;
   uint8_t biosKeyCount_ = 0;
   std::optional<uint8_t> dosPendingScan_;  // second code of a key without a character
+  bool readingConsole_ = false;
 
   std::string console_;
   std::optional<uint8_t> exitCode_;
   std::function<bool(DosCall)> dosFailure_;
   std::vector<std::unique_ptr<OpenFile>> files_;  // index = handle - 5
   uint32_t tempCounter_ = 0;
+  bool makeDirectory_ = false;
 };
 
 }  // namespace isles

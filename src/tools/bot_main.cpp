@@ -1,10 +1,12 @@
-// isles-bot: plays the built-in world along a route of plain steps and writes the input
-// script that replays the run. The walkthrough demo is made this way, so that it can be
-// made again whenever the world changes.
+// isles-bot: plays the built-in world (or the data folder DIR) along a route of plain
+// steps and writes the input script that replays the run. The walkthrough demo is made
+// this way, so that it can be made again whenever the world changes; a route that no
+// longer plays stops the bot with the route line, its part of the route and the place.
 //
-//   isles-bot ROUTE OUT.txt
+//   isles-bot [--data DIR] ROUTE OUT.txt
 //
-// A route has one step a line ("#" starts a comment):
+// A route has one step a line ("#" starts a comment; the first line of a block of
+// comment lines names the part of the route the steps after it belong to):
 //   name TEXT          type the name at the prompt and press Enter
 //   walk X Y           walk (or sail) to tile (X, Y) of the current area, by the shortest way;
 //                      a walk onto an exit ends in the area the exit leads to
@@ -40,6 +42,7 @@
 #include "game/shell/shell.h"
 #include "data/data_blocks.h"
 #include "game/shell/movement.h"
+#include "data/packer.h"
 
 namespace isles {
 namespace {
@@ -82,6 +85,7 @@ const Key* letterKey(char c) {
 
 struct Step {
   int line = 0;
+  std::string part;  // the first line of the comment block before the step
   std::string verb;
   std::vector<std::string> args;
   std::string text;
@@ -118,8 +122,7 @@ class Bot : public Host {
       if (!runStep(pc, steps_[next_])) {
         flushDue(pc);  // a stage of the step may have queued a key for now
         if (frame - stepStart_ > budget(steps_[next_])) {
-          throw BotError("route line " + std::to_string(steps_[next_].line) + ": '" + describe(steps_[next_]) +
-                         "' did not finish in time" + where());
+          throw BotError(lineOf(steps_[next_]) + ": '" + describe(steps_[next_]) + "' did not finish in time" + where());
         }
         return;
       }
@@ -142,12 +145,19 @@ class Bot : public Host {
     if (!s.text.empty()) out += " " + s.text;
     return out;
   }
+  // "route line 38 (The smithy, west of the square: ...)".
+  static std::string lineOf(const Step& s) {
+    return "route line " + std::to_string(s.line) + (s.part.empty() ? "" : " (" + s.part + ")");
+  }
   static uint64_t budget(const Step& s) { return s.verb == "walk" || s.verb == "sail" ? 20000 : 4000; }
 
+  // Where the hero is, in the terms of the data folder: the map file and the tile.
   std::string where() const {
     const TilePos p = playerTile(*game);
-    return " (area " + std::to_string(game->s.currentArea) + ", tile " + std::to_string(p.x) + "," +
-           std::to_string(p.y) + ", fine " + std::to_string(game->s.fineX) + "," + std::to_string(game->s.fineY) + ")";
+    const uint16_t area = game->s.currentArea;
+    return "; the hero is in area " + std::to_string(area) + " (maps/area" + (area < 10 ? "0" : "") +
+           std::to_string(area) + ".tmx) on tile " + std::to_string(p.x) + "," + std::to_string(p.y) +
+           (game->s.fineX != 0 || game->s.fineY != 0 ? " (between tiles)" : "");
   }
 
   void emit(Pc& pc, const Event& e) {
@@ -179,7 +189,7 @@ class Bot : public Host {
       uint64_t d = 0;
       for (const char c : s.text) {
         const Key* k = c == ' ' ? findKey("Space") : letterKey(c);
-        if (!k) throw BotError("route line " + std::to_string(s.line) + ": cannot type '" + std::string(1, c) + "'");
+        if (!k) throw BotError(lineOf(s) + ": cannot type '" + std::string(1, c) + "'");
         tapLater(k, d);
         d += 2;
       }
@@ -194,7 +204,7 @@ class Bot : public Host {
     if (s.verb == "space" && !messageBoxShown()) fail(s, "no message or answer to close");
     if (s.verb == "key" || s.verb == "space") {
       const Key* k = findKey(s.verb == "space" ? "Space" : s.args.at(0));
-      if (!k) throw BotError("route line " + std::to_string(s.line) + ": unknown key");
+      if (!k) throw BotError(lineOf(s) + ": unknown key");
       tapLater(k, 0);
       waitUntil_ = frame_ + 6;
       return true;
@@ -218,7 +228,7 @@ class Bot : public Host {
     if (s.verb == "moor") return moor(s);
     if (s.verb == "item") {
       const int item = std::stoi(s.args.at(0));
-      if (!game->owns(static_cast<uint8_t>(item))) throw BotError("route line " + std::to_string(s.line) + ": item not owned");
+      if (!game->owns(static_cast<uint8_t>(item))) throw BotError(lineOf(s) + ": item not owned");
       int index = 0;
       for (int k = 1; k < item; ++k) index += game->owns(static_cast<uint8_t>(k)) ? 1 : 0;
       tapLater(findKey("I"), 0);
@@ -235,11 +245,11 @@ class Bot : public Host {
     if (s.verb == "walk") {
       return walkTo(pc, s, static_cast<uint16_t>(std::stoi(s.args.at(0))), static_cast<uint16_t>(std::stoi(s.args.at(1))));
     }
-    throw BotError("route line " + std::to_string(s.line) + ": unknown step '" + s.verb + "'");
+    throw BotError(lineOf(s) + ": unknown step '" + s.verb + "'");
   }
 
   [[noreturn]] void fail(const Step& s, const std::string& why) const {
-    throw BotError("route line " + std::to_string(s.line) + ": '" + describe(s) + "': " + why + where());
+    throw BotError(lineOf(s) + ": '" + describe(s) + "': " + why + where());
   }
 
   // The frame about to be shown has the message box of messages, answers, questions and
@@ -354,10 +364,10 @@ class Bot : public Host {
     else if (field == "health") actual = st.health;
     else if (field == "maxHealth") actual = st.maxHealth;
     else if (field == "item") actual = game->owns(static_cast<uint8_t>(std::stoi(s.args.at(1)))) ? 1 : 0;
-    else throw BotError("route line " + std::to_string(s.line) + ": unknown field '" + field + "'");
+    else throw BotError(lineOf(s) + ": unknown field '" + field + "'");
     if (actual != wanted) {
-      throw BotError("route line " + std::to_string(s.line) + ": expected " + describe(s) + ", found " +
-                     std::to_string(actual) + where());
+      throw BotError(lineOf(s) + ": '" + describe(s) + "' does not hold: " + field +
+                     (field == "item" ? " " + s.args.at(1) : "") + " is " + std::to_string(actual) + where());
     }
     return true;
   }
@@ -423,7 +433,7 @@ class Bot : public Host {
     }
     if (!aligned) return false;  // the held arrow carries the hero onto the next tile
     const auto next = nextTile(p, tx, ty);
-    if (!next) fail(s, "no way to (" + std::to_string(tx) + "," + std::to_string(ty) + ")");
+    if (!next) fail(s, "no way to tile " + std::to_string(tx) + "," + std::to_string(ty));
     const uint16_t w = st.mapWidth;
     const char* arrow = next->x == (p.x + 1) % w ? "Right" : next->x == (p.x + w - 1) % w && next->x != p.x ? "Left"
                         : next->y == (p.y + 1) % st.mapHeight ? "Down" : "Up";
@@ -450,12 +460,21 @@ std::vector<Step> readRoute(const std::string& file) {
   std::ifstream in(file);
   if (!in) throw BotError("cannot read " + file);
   std::vector<Step> steps;
-  std::string line;
+  std::string line, part;
+  bool inComment = false;
   for (int n = 1; std::getline(in, line); ++n) {
+    const size_t start = line.find_first_not_of(" \t");
+    const bool comment = start != std::string::npos && line[start] == '#';
+    if (comment && !inComment) {
+      const size_t words = line.find_first_not_of(" \t#", start);
+      part = words == std::string::npos ? "" : line.substr(words);
+    }
+    inComment = comment;
     line = line.substr(0, line.find('#'));
     std::istringstream words(line);
     Step s;
     s.line = n;
+    s.part = part;
     if (!(words >> s.verb)) continue;
     if (s.verb == "name") {
       std::getline(words >> std::ws, s.text);
@@ -472,14 +491,19 @@ std::vector<Step> readRoute(const std::string& file) {
 
 int main(int argc, char** argv) {
   using namespace isles;
-  if (argc != 3) {
-    std::cerr << "usage: isles-bot ROUTE OUT.txt\n";
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const bool ownData = args.size() == 4 && args[0] == "--data";
+  if (args.size() != 2 && !ownData) {
+    std::cerr << "usage: isles-bot [--data DIR] ROUTE OUT.txt\n";
     return 2;
   }
+  const std::string& routeFile = args[args.size() - 2];
+  const std::string& outFile = args[args.size() - 1];
   try {
-    Bot bot(readRoute(argv[1]));
+    Bot bot(readRoute(routeFile));
+    const DataBlocks data = ownData ? packDataFolder(args[1]) : builtInData();
     Pc pc(bot, std::filesystem::temp_directory_path());
-    Game game(pc, builtInData());
+    Game game(pc, data);
     bot.game = &game;
     try {
       mainLoop(game);
@@ -487,9 +511,11 @@ int main(int argc, char** argv) {
     } catch (const ProgramExit&) {
     }
     if (!bot.finished()) throw BotError("the game ended before the route did");
-    std::ofstream out(argv[2]);
-    out << "# The walkthrough: made by isles-bot from tools/walkthrough.route; do not edit by hand.\n";
+    std::ofstream out(outFile);
+    out << "# Made by isles-bot from " << std::filesystem::path(routeFile).filename().string()
+        << ": play the route again rather than edit this by hand.\n";
     for (const std::string& l : bot.script) out << l << '\n';
+    if (!out.flush()) throw BotError("cannot write " + outFile);
     std::cout << "route done at frame " << *pc.frame() << ", area " << game.s.currentArea << "\n";
     return 0;
   } catch (const std::exception& e) {

@@ -10,16 +10,29 @@
 #include <string>
 
 #include "data/packer.h"
+#include "data/quote.h"
 
 namespace isles {
 namespace {
 
-constexpr int ExitUsage = 1;
-constexpr int ExitPackError = 2;
+constexpr int ExitFailed = 1;  // the output could not be written, or the packer failed itself
+constexpr int ExitBadInput = 2;  // a data folder that does not pack, or a command line that says nothing
 
-void usage() {
-  std::cerr << "usage: isles-pack --embed OUT.cpp DATADIR   pack DATADIR into a C++ source\n"
-               "       isles-pack --check DATADIR           pack DATADIR and show sizes and offsets\n";
+void usage(std::ostream& out) {
+  out << "usage: isles-pack --embed OUT.cpp DATADIR   pack DATADIR into a C++ source\n"
+         "       isles-pack --check DATADIR           pack DATADIR and show sizes and offsets, or every problem\n"
+         "       isles-pack --help                    show this\n";
+}
+
+// Every line of a message, each on its own line with the program's name before it.
+void printError(const std::string& message) {
+  size_t start = 0;
+  for (;;) {
+    const size_t end = message.find('\n', start);
+    std::cerr << "isles-pack: " << message.substr(start, end - start) << "\n";
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
 }
 
 std::string embeddedSource(const std::vector<uint8_t>& blob) {
@@ -134,30 +147,38 @@ void printLayout(const DataBlocks& d) {
 
 int run(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "--help" && argc == 2) {
+    usage(std::cout);
+    return 0;
+  }
   try {
     if (mode == "--embed" && argc == 4) {
       const DataBlocks data = packDataFolder(argv[3]);
       if (!writeIfChanged(argv[2], embeddedSource(data.serialize()))) {
-        std::cerr << "isles-pack: cannot write " << argv[2] << "\n";
-        return ExitUsage;
+        printError("cannot write " + quotedPath(argv[2]));
+        return ExitFailed;
       }
       return 0;
     }
     if (mode == "--check" && argc == 3) {
       const DataBlocks data = packDataFolder(argv[2]);
-      std::printf("%s: packs\n", argv[2]);
+      std::printf("%s: packs\n", escaped(argv[2], QuotedPathLimit).c_str());
       printLayout(data);
       return 0;
     }
-  } catch (const PackError& e) {
-    std::cerr << e.what() << "\n";
-    return ExitPackError;
+  } catch (const DataError& e) {
+    printError(e.what());
+    return ExitBadInput;
   } catch (const std::exception& e) {
-    std::cerr << "isles-pack: " << e.what() << "\n";
-    return ExitUsage;
+    printError(escaped(e.what(), QuotedPathLimit));
+    return ExitFailed;
   }
-  usage();
-  return ExitUsage;
+  std::string wrong = mode.empty() ? "no option" : "unknown option " + quotedValue(mode);
+  if (mode == "--embed") wrong = "--embed takes OUT.cpp and DATADIR";
+  if (mode == "--check") wrong = "--check takes DATADIR";
+  if (mode == "--help") wrong = "--help takes nothing";
+  printError(wrong + "; isles-pack --help shows the usage");
+  return ExitBadInput;
 }
 
 }  // namespace

@@ -175,7 +175,9 @@ std::string InvariantChecker::check(const Game& g) {
   }
 
   if (s.speed != 1 && s.speed != 2) return at("speed", s.speed);
-  if (s.facing > 6 || s.facing % 2 != 0) return at("facing", s.facing);
+  if (s.facing != Facing::Up && s.facing != Facing::Down && s.facing != Facing::Left && s.facing != Facing::Right) {
+    return at("facing", static_cast<uint8_t>(s.facing));
+  }
   if (s.walkCounter >= 22 || s.walkPhase > 1) {
     return "walkCounter " + std::to_string(s.walkCounter) + ", walkPhase " + std::to_string(s.walkPhase);
   }

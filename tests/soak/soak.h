@@ -40,8 +40,10 @@ class PlayGenerator {
   std::set<uint8_t> held_;  // make codes currently held
 };
 
-// Checks the invariants of the design on a game between two passes. It remembers what it
-// saw last, to tell a heart container found from maxHealth going astray.
+// Checks what must hold of a game between two passes: the view and the fine offset on the
+// map, the lists within their capacity, the inventory in order, health within its bounds,
+// the speed and the facing among their values, and so on. It remembers what it saw last,
+// to tell a heart container found from maxHealth going astray.
 class InvariantChecker {
  public:
   // Without `healthBound`, health may exceed maxHealth: a loaded record's health is

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/common/key_codes.h"
-#include "host/window/sdl_keys.h"
+#include "host/window/keyboard.h"
 #include "host/window/window_host.h"
 
 namespace isles {

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "pc/pc.h"
@@ -16,6 +19,9 @@ namespace isles {
 void PrintTo(const PictureRect& r, std::ostream* os) { *os << r.width << "x" << r.height << "+" << r.x << "+" << r.y; }
 
 namespace {
+
+// A number in a test name, which holds no minus sign.
+std::string number(int n) { return n < 0 ? "minus" + std::to_string(-n) : std::to_string(n); }
 
 // ---------------------------------------------------------------- where the picture goes
 
@@ -45,15 +51,22 @@ INSTANTIATE_TEST_SUITE_P(
         RectCase{500, 700, false, {0, 162, 500, 375}},      // too tall: bars above and below
         RectCase{1920, 1080, false, {240, 0, 1440, 1080}},  // a desktop in fullscreen
         RectCase{1921, 1081, false, {240, 0, 1441, 1081}},  // odd sizes round down, stay centred
-        // Integer scaling: the largest whole multiple of 320x240 that fits.
-        RectCase{1920, 1080, true, {320, 60, 1280, 960}},
-        RectCase{959, 719, true, {159, 119, 640, 480}},
-        RectCase{960, 720, true, {0, 0, 960, 720}},
-        RectCase{2000, 300, true, {840, 30, 320, 240}},
-        // Smaller than one multiple: still all of the picture, at 4:3.
+        // Integer scaling: whole blocks of screen pixels, as tall as fits, nearest to 4:3.
+        RectCase{1600, 1200, true, {0, 0, 1600, 1200}},   // 5 x 6: exactly 4:3
+        RectCase{1920, 1080, true, {320, 40, 1280, 1000}},  // 4 x 5
+        RectCase{1280, 960, true, {160, 80, 960, 800}},     // 3 x 4
+        RectCase{960, 720, true, {0, 60, 960, 600}},        // 3 x 3
+        RectCase{959, 719, true, {159, 59, 640, 600}},      // 2 x 3
+        RectCase{2000, 300, true, {840, 50, 320, 200}},     // 1 x 1
+        // Smaller than one pixel a pixel: still all of the picture, at 4:3.
         RectCase{300, 200, true, {17, 0, 266, 200}},
+        RectCase{320, 199, true, {27, 0, 265, 199}},
         RectCase{0, 0, false, {0, 0, 0, 0}},
-        RectCase{-5, 100, true, {0, 0, 0, 0}}));
+        RectCase{-5, 100, true, {0, 0, 0, 0}}),
+    [](const auto& tc) {
+      const RectCase& c = tc.param;
+      return number(c.width) + "x" + number(c.height) + (c.integer ? "_integer" : "");
+    });
 
 // ---------------------------------------------------------------- the scaler
 
@@ -124,12 +137,51 @@ INSTANTIATE_TEST_SUITE_P(
         // --scale 3: 3 columns; 3.6 rows, as runs of 4 and 3.
         LandingCase{{0, 0, 960, 720}, 10, 20, {30, 72, 3, 4}},
         LandingCase{{0, 0, 960, 720}, 319, 199, {957, 716, 3, 4}},
-        // Integer scaling at 2 in a 959x719 window, offset by its bars.
-        LandingCase{{159, 119, 640, 480}, 0, 0, {159, 119, 2, 2}},
-        LandingCase{{159, 119, 640, 480}, 319, 199, {797, 597, 2, 2}},
+        // Integer scaling at 2 x 3 in a 959x719 window, offset by its bars.
+        LandingCase{{159, 59, 640, 600}, 0, 0, {159, 59, 2, 3}},
+        LandingCase{{159, 59, 640, 600}, 319, 199, {797, 656, 2, 3}},
+        // Exactly 4:3: 5 x 6.
+        LandingCase{{0, 0, 1600, 1200}, 10, 20, {50, 120, 5, 6}},
         // Smaller than the picture: the pixel under each output pixel's centre.
         LandingCase{{1, 1, 160, 120}, 1, 0, {1, 1, 1, 1}},
-        LandingCase{{1, 1, 160, 120}, 0, 0, {1, 1, 0, 0}}));
+        LandingCase{{1, 1, 160, 120}, 0, 0, {1, 1, 0, 0}}),
+    [](const auto& tc) {
+      const LandingCase& c = tc.param;
+      return "source" + number(c.sourceX) + "_" + number(c.sourceY) + "_in" + number(c.rect.width) + "x" +
+             number(c.rect.height) + "_at" + number(c.rect.x) + "_" + number(c.rect.y);
+    });
+
+// With integer scaling every source row takes the same number of rows and every column
+// the same number of columns, at every window size.
+TEST(PictureScaler, IntegerScalingGivesEveryPixelTheSameBlock) {
+  for (const auto& [w, h] : {std::pair{960, 720}, {1280, 960}, {1600, 1200}, {1920, 1080}, {2560, 1440}, {3840, 2160},
+                             {640, 480}, {321, 201}}) {
+    const PictureRect rect = pictureRect(w, h, true);
+    const std::optional<PixelBlock> block = integerBlock(w, h);
+    ASSERT_TRUE(block) << w << "x" << h;
+    EXPECT_EQ(rect.width, ScreenWidth * block->columns) << w << "x" << h;
+    EXPECT_EQ(rect.height, ScreenHeight * block->rows) << w << "x" << h;
+    PictureScaler scaler;
+    scaler.layOut(rect);
+    for (int s = 0; s < ScreenHeight; ++s) {
+      const RowSpan rows = scaler.outputRows({s, s + 1});
+      ASSERT_EQ(rows.end - rows.first, block->rows) << w << "x" << h << ", source row " << s;
+    }
+    // Columns: a picture whose columns alternate shows runs of exactly block->columns.
+    Picture picture{};
+    for (size_t x = 0; x < ScreenWidth; ++x) picture[x] = static_cast<uint8_t>(x & 1);
+    Image image(rect.x + rect.width, rect.y + rect.height);
+    scaler.draw(picture, indexColours(), image.bytes(), image.pitch(), {0, 1});
+    int run = 0;
+    for (int x = rect.x; x < rect.x + rect.width; ++x) {
+      ++run;
+      if (x + 1 == rect.x + rect.width || image.at(x + 1, rect.y) != image.at(x, rect.y)) {
+        ASSERT_EQ(run, block->columns) << w << "x" << h << " at column " << x;
+        run = 0;
+      }
+    }
+  }
+}
 
 // Scaled up, every source row and column is shown, and the repeats differ by at most one
 // from row to row: no row is dropped or doubled where it should not be.
@@ -224,7 +276,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ChangeCase{{63999}, RowSpan{199, 200}},
                       ChangeCase{{5 * 320 + 319}, RowSpan{5, 6}},
                       ChangeCase{{3 * 320 + 1, 150 * 320}, RowSpan{3, 151}},
-                      ChangeCase{{0, 63999}, RowSpan{0, 200}}));
+                      ChangeCase{{0, 63999}, RowSpan{0, 200}}),
+    [](const auto& tc) {
+      const size_t count = tc.param.changedBytes.size();
+      std::string name = count == 0 ? "none" : count == 1 ? "byte" : "bytes";
+      for (const size_t i : tc.param.changedBytes) name += "_" + std::to_string(i);
+      return name + "_changed";
+    });
 
 // ---------------------------------------------------------------- from video memory to the window
 

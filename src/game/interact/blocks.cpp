@@ -15,11 +15,11 @@ bool faces(const FacedTiles& f, uint16_t x, uint16_t y) {
 }
 
 // The blockedMask bit of a push in the direction the player faces.
-uint16_t pushBit(uint8_t facing) {
+uint16_t pushBit(Facing facing) {
   switch (facing) {
-    case 0: return 1;
-    case 2: return 2;
-    case 4: return 4;
+    case Facing::Up: return 1;
+    case Facing::Down: return 2;
+    case Facing::Left: return 4;
     default: return 8;
   }
 }
@@ -53,7 +53,7 @@ void pushBlock(Game& g) {
 
   // Only this block is tried, even if it cannot move. The direction is taken once: an
   // arrow pressed during the slide turns the hero, not the block.
-  const uint8_t direction = s.facing;
+  const Facing direction = s.facing;
   updateBlockedMask(g, {block.x, block.y});
   if (s.blockedMask & pushBit(direction)) return;
 
@@ -69,9 +69,9 @@ void pushBlock(Game& g) {
   const uint16_t w = s.mapWidth, h = s.mapHeight;
   uint16_t newX = oldX, newY = oldY;
   switch (direction) {
-    case 0: newY = oldY == 0 ? static_cast<uint16_t>(h - 1) : static_cast<uint16_t>(oldY - 1); break;
-    case 2: newY = oldY + 1 >= h ? 0 : static_cast<uint16_t>(oldY + 1); break;
-    case 4: newX = oldX == 0 ? static_cast<uint16_t>(w - 1) : static_cast<uint16_t>(oldX - 1); break;
+    case Facing::Up: newY = oldY == 0 ? static_cast<uint16_t>(h - 1) : static_cast<uint16_t>(oldY - 1); break;
+    case Facing::Down: newY = oldY + 1 >= h ? 0 : static_cast<uint16_t>(oldY + 1); break;
+    case Facing::Left: newX = oldX == 0 ? static_cast<uint16_t>(w - 1) : static_cast<uint16_t>(oldX - 1); break;
     default: newX = oldX + 1 >= w ? 0 : static_cast<uint16_t>(oldX + 1); break;
   }
 
@@ -83,9 +83,9 @@ void pushBlock(Game& g) {
   for (int k = SlideFrames; k >= 1; --k) {
     int column = 0, row = 0;
     switch (direction) {
-      case 0: column = columnAcross; row = 64 + k; break;
-      case 2: column = columnAcross; row = 128 - k; break;
-      case 4: column = 128 + k; row = rowAcross; break;
+      case Facing::Up: column = columnAcross; row = 64 + k; break;
+      case Facing::Down: column = columnAcross; row = 128 - k; break;
+      case Facing::Left: column = 128 + k; row = rowAcross; break;
       default: column = 192 - k; row = rowAcross; break;
     }
     clearFrame(g.backBuffer);

@@ -25,10 +25,10 @@ const CharacterRecord* facedCharacter(const Game& g) {
     const CharacterRecord& c = s.characterList[i];
     bool passes = false;
     switch (s.facing) {
-      case 0: passes = c.y == up && (c.x == px || c.x == right); break;
-      case 2: passes = c.y == down && (c.x == px || c.x == right); break;
-      case 4: passes = c.x == left && (c.y == py || c.y == down); break;
-      case 6: passes = c.x == right && (c.y == py || c.y == down); break;
+      case Facing::Up: passes = c.y == up && (c.x == px || c.x == right); break;
+      case Facing::Down: passes = c.y == down && (c.x == px || c.x == right); break;
+      case Facing::Left: passes = c.x == left && (c.y == py || c.y == down); break;
+      case Facing::Right: passes = c.x == right && (c.y == py || c.y == down); break;
       default: break;
     }
     if (passes) return &c;

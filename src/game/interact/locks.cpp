@@ -24,9 +24,9 @@ FacedTiles facedTiles(const Game& g) {
   const uint16_t left = static_cast<uint16_t>(p.x - 1), right = static_cast<uint16_t>(p.x + 1);
   const uint16_t up = static_cast<uint16_t>(p.y - 1), down = static_cast<uint16_t>(p.y + 1);
   switch (g.s.facing) {
-    case 0: return {p.x, up, right, up};
-    case 2: return {p.x, down, right, down};
-    case 4: return {left, p.y, left, down};
+    case Facing::Up: return {p.x, up, right, up};
+    case Facing::Down: return {p.x, down, right, down};
+    case Facing::Left: return {left, p.y, left, down};
     default: return {right, p.y, right, down};
   }
 }

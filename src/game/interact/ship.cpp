@@ -10,7 +10,6 @@ namespace isles {
 namespace {
 constexpr size_t TileBytes = 256;
 constexpr uint8_t Transparent = 255;
-constexpr uint8_t FacingLeft = 4, FacingRight = 6;
 }  // namespace
 
 void composeShipTile(Game& g) {
@@ -43,8 +42,8 @@ void useShip(Game& g) {
   } else if (s.onShip == 1) {
     const uint16_t left = p.x == 0 ? static_cast<uint16_t>(s.mapWidth - 1) : static_cast<uint16_t>(p.x - 1);
     const uint16_t right = p.x + 1 >= s.mapWidth ? 0 : static_cast<uint16_t>(p.x + 1);
-    const bool pierLeft = s.facing == FacingLeft && g.map(left, p.y) == PierTile;
-    const bool pierRight = s.facing == FacingRight && g.map(right, p.y) == PierTile;
+    const bool pierLeft = s.facing == Facing::Left && g.map(left, p.y) == PierTile;
+    const bool pierRight = s.facing == Facing::Right && g.map(right, p.y) == PierTile;
     if (!pierLeft && !pierRight) return;
     s.onShip = 0;
     g.map(p.x, p.y) = ShipTile;

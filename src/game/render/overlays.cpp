@@ -27,16 +27,19 @@ const uint8_t* chooseSprite(Game& g) {
   const DataBlocks& d = g.data;
   constexpr size_t SpriteSize = 256;
   if (s.onShip == 1) return d.shipSprite.data();
+  // The frames are picked by arithmetic on the facing's number, which also gives a frame
+  // for a number that is none of the four.
+  const uint8_t code = static_cast<uint8_t>(s.facing);
   if (s.battleMode == 1 && s.lastScancode == SpaceMake) {
     if (s.swingCounter == 0) s.swingCounter = 8;
     --s.swingCounter;
-    if (s.swingCounter != 0) return d.playerAttackFrames.data() + (s.facing / 2 % 4) * SpriteSize;
+    if (s.swingCounter != 0) return d.playerAttackFrames.data() + (code / 2 % 4) * SpriteSize;
     s.lastScancode = 0;  // the swing has used the key press up
   }
-  const size_t facing = s.facing & 7u;
+  const size_t facing = code & 7u;
   if (s.standing == 1) {
-    if (facing == 0) return d.playerIdleFrames.data();
-    if (facing == 2) return d.playerIdleFrames.data() + SpriteSize;
+    if (facing == static_cast<size_t>(Facing::Up)) return d.playerIdleFrames.data();
+    if (facing == static_cast<size_t>(Facing::Down)) return d.playerIdleFrames.data() + SpriteSize;
     return d.playerWalkFrames.data() + facing * SpriteSize;
   }
   return d.playerWalkFrames.data() + ((facing + (s.walkPhase & 1u)) & 7u) * SpriteSize;

@@ -33,26 +33,26 @@ void keyboardHandler(Game& g) {
   switch (code) {
     case scan::EscUp: s.quitRequested = 1; break;
     case scan::IUp: s.inventoryOpen ^= 1; break;
-    case scan::Left: s.standing = 0; s.keyLeft = 1; s.facing = 4; s.keyRight = 0; break;
+    case scan::Left: s.standing = 0; s.keyLeft = 1; s.facing = Facing::Left; s.keyRight = 0; break;
     case scan::LeftUp: s.standing = 1; s.keyLeft = 0; break;
-    case scan::Right: s.standing = 0; s.keyLeft = 0; s.keyRight = 1; s.facing = 6; break;
+    case scan::Right: s.standing = 0; s.keyLeft = 0; s.keyRight = 1; s.facing = Facing::Right; break;
     case scan::RightUp: s.standing = 1; s.keyRight = 0; break;
-    case scan::Up: s.standing = 0; s.keyUp = 1; s.keyDown = 0; s.facing = 0; break;
+    case scan::Up: s.standing = 0; s.keyUp = 1; s.keyDown = 0; s.facing = Facing::Up; break;
     case scan::UpUp: s.standing = 1; s.keyUp = 0; break;
-    case scan::Down: s.standing = 0; s.keyDown = 1; s.keyUp = 0; s.facing = 2; break;
+    case scan::Down: s.standing = 0; s.keyDown = 1; s.keyUp = 0; s.facing = Facing::Down; break;
     case scan::DownUp: s.keyDown = 0; s.standing = 1; break;
     default: break;
   }
   // A held vertical key wins over a held horizontal one.
   if (s.keyLeft == 1) {
-    s.facing = 4;
+    s.facing = Facing::Left;
   } else if (s.keyRight == 1) {
-    s.facing = 6;
+    s.facing = Facing::Right;
   }
   if (s.keyUp == 1) {
-    s.facing = 0;
+    s.facing = Facing::Up;
   } else if (s.keyDown == 1) {
-    s.facing = 2;
+    s.facing = Facing::Down;
   }
   g.pc.out(InterruptController, EndOfInterrupt);
 }

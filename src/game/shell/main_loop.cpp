@@ -23,7 +23,9 @@ constexpr uint8_t BackspaceCode = 8;
 constexpr uint8_t NameCapacity = 19;
 
 bool alignedWithFacedTile(const GameState& s) {
-  return (s.fineX == 0 && (s.facing == 4 || s.facing == 6)) || (s.fineY == 0 && (s.facing == 0 || s.facing == 2));
+  const bool across = s.facing == Facing::Left || s.facing == Facing::Right;
+  const bool upDown = s.facing == Facing::Up || s.facing == Facing::Down;
+  return (s.fineX == 0 && across) || (s.fineY == 0 && upDown);
 }
 
 void showNameBox(Game& g, const uint8_t* text) {

@@ -62,7 +62,7 @@ void horizontalStep(Game& g, bool left, int step) {
   stepWalkAnimation(g);
   const uint16_t side = left ? BitLeft : BitRight;
   const uint16_t corner = left ? BitDownLeft : BitDownRight;
-  const uint8_t keyFacing = left ? 4 : 6;
+  const Facing keyFacing = left ? Facing::Left : Facing::Right;
   auto move = [&] { left ? moveLeft(s, step) : moveRight(s, step); };
   if (s.fineX != 0) {
     move();
@@ -74,7 +74,7 @@ void horizontalStep(Game& g, bool left, int step) {
     } else if (s.fineY >= 12) {
       // too far into the blocked row to slide back
     } else {
-      s.facing = 0;
+      s.facing = Facing::Up;
       const int fine = s.fineY - step;
       if (fine < 0) {
         s.fineY = 0;
@@ -85,7 +85,7 @@ void horizontalStep(Game& g, bool left, int step) {
     }
   } else {
     if (s.fineY == 0 || (s.blockedMask & corner) || s.fineY <= 3) return;
-    s.facing = 2;
+    s.facing = Facing::Down;
     const int fine = s.fineY + step;
     if (fine >= TileSize) {
       s.fineY = 0;
@@ -102,7 +102,7 @@ void verticalStep(Game& g, bool up, int step) {
   stepWalkAnimation(g);
   const uint16_t side = up ? BitUp : BitDown;
   const uint16_t corner = up ? BitUpRight : BitDownRight;
-  const uint8_t keyFacing = up ? 0 : 2;
+  const Facing keyFacing = up ? Facing::Up : Facing::Down;
   auto move = [&] { up ? moveUp(s, step) : moveDown(s, step); };
   if (s.fineY != 0) {
     move();
@@ -114,7 +114,7 @@ void verticalStep(Game& g, bool up, int step) {
     } else if (s.fineX > 12) {
       // too far into the blocked column to slide back
     } else {
-      s.facing = 4;
+      s.facing = Facing::Left;
       const int fine = s.fineX - step;
       if (fine < 0) {
         s.fineX = 0;
@@ -125,7 +125,7 @@ void verticalStep(Game& g, bool up, int step) {
     }
   } else {
     if (s.fineX == 0 || (s.blockedMask & corner) || s.fineX <= 2) return;
-    s.facing = 6;
+    s.facing = Facing::Right;
     const int fine = s.fineX + step;
     if (fine >= TileSize) {
       s.fineX = 0;

@@ -1,13 +1,15 @@
 #include "host/common/input_script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
+#include "data/quote.h"
 #include "host/common/key_codes.h"
 
 namespace isles {
@@ -20,6 +22,10 @@ constexpr uint64_t MaxFrame = 1'000'000'000'000ull;
 constexpr uint64_t FramesAfterLastEvent = 70;
 constexpr uint64_t FramesPerTypedCharacter = 2;
 constexpr std::string_view DemoMagic = "isles-demo";
+
+// How a message names the file: escaped and cut like any file name shown, so that a
+// refusal stays on one line whatever the name holds.
+std::string shownSource(std::string_view name) { return escaped(name, QuotedPathLimit); }
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -46,14 +52,6 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-// Shows a character of a message readably, whatever byte it is.
-std::string shown(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  if (b >= 0x20 && b < 0x7F) return std::string(1, c);
-  static constexpr char Hex[] = "0123456789abcdef";
-  return std::string("\\x") + Hex[b >> 4] + Hex[b & 0xF];
-}
-
 template <class T>
 std::optional<T> parseNumber(std::string_view s, int base) {
   if (s.empty()) return std::nullopt;
@@ -77,10 +75,10 @@ std::optional<uint8_t> parseByte(std::string_view s) {
 
 class Parser {
  public:
-  explicit Parser(std::string_view sourceName) : sourceName_(sourceName) {}
+  explicit Parser(std::string_view sourceName) : sourceName_(shownSource(sourceName)) {}
 
   [[noreturn]] void fail(const std::string& message) const {
-    throw ScriptError(std::string(sourceName_) + ":" + std::to_string(line_) + ": " + message);
+    throw ScriptError(sourceName_ + ":" + std::to_string(line_) + ": " + message);
   }
 
   void parseHeader(std::string_view rest) {
@@ -91,14 +89,14 @@ class Parser {
     while (!s.empty()) {
       const std::string_view field = takeWord(s);
       const size_t eq = field.find('=');
-      if (eq == std::string_view::npos) fail("bad demo header field '" + std::string(field) + "'");
+      if (eq == std::string_view::npos) fail("bad demo header field " + quotedValue(field));
       const std::string_view key = field.substr(0, eq);
       const std::string_view value = field.substr(eq + 1);
       if (key == "version") {
         header.version = std::string(value);
       } else if (key == "data") {
         const auto hash = value.size() == 16 ? parseNumber<uint64_t>(value, 16) : std::nullopt;
-        if (!hash) fail("bad demo header: data '" + std::string(value) + "' is not 16 hex digits");
+        if (!hash) fail("bad demo header: data " + quotedValue(value) + " is not 16 hex digits");
         header.dataHash = *hash;
         haveData = true;
       }
@@ -120,8 +118,8 @@ class Parser {
 
     const std::string_view frameWord = takeWord(s);
     const auto frame = parseNumber<uint64_t>(frameWord, 10);
-    if (!frame) fail("bad frame number '" + std::string(frameWord) + "'");
-    if (*frame > MaxFrame) fail("frame number too large '" + std::string(frameWord) + "'");
+    if (!frame) fail("bad frame number " + quotedValue(frameWord));
+    if (*frame > MaxFrame) fail("frame number too large " + quotedValue(frameWord));
     if (*frame < lastFrame_) {
       fail("frame " + std::to_string(*frame) + " comes before frame " + std::to_string(lastFrame_) +
            " of an earlier line");
@@ -148,11 +146,11 @@ class Parser {
       const std::string_view word = takeWord(s);
       if (word.empty()) fail("missing byte");
       const auto byte = parseByte(word);
-      if (!byte) fail("bad byte '" + std::string(word) + "'");
+      if (!byte) fail("bad byte " + quotedValue(word));
       expectEnd(s);
-      script_.events.push_back({*frame, *byte});
+      push({*frame, *byte});
     } else {
-      fail("unknown verb '" + std::string(verbWord) + "'");
+      fail("unknown verb " + quotedValue(verbWord));
     }
   }
 
@@ -168,22 +166,31 @@ class Parser {
     const std::string_view name = takeWord(s);
     if (name.empty()) fail("missing key");
     const auto key = keyByName(name);
-    if (!key) fail("unknown key '" + std::string(name) + "'");
+    if (!key) fail("unknown key " + quotedValue(name));
     expectEnd(s);
     return *key;
   }
 
   void expectEnd(std::string_view s) const {
-    if (!s.empty()) fail("unexpected '" + std::string(s) + "' at the end of the line");
+    if (!s.empty()) fail("unexpected " + quotedValue(s) + " at the end of the line");
   }
 
   void add(uint64_t frame, const KeyBytes& bytes) {
-    for (const uint8_t b : bytes) script_.events.push_back({frame, b});
+    for (const uint8_t b : bytes) push({frame, b});
+  }
+
+  // A typed text gives up to four key bytes a character: without this bound a file within
+  // the size limit could still ask for gigabytes of events.
+  void push(const ScriptEvent& event) {
+    if (script_.events.size() >= MaxScriptKeyBytes) {
+      fail("more than " + std::to_string(MaxScriptKeyBytes) + " key bytes, the most a script or demo may give");
+    }
+    script_.events.push_back(event);
   }
 
   void typeText(uint64_t frame, std::string_view text) {
     for (const char c : text) {
-      if (!keyForCharacter(c)) fail("cannot type '" + shown(c) + "': no key types it");
+      if (!keyForCharacter(c)) fail("cannot type " + quotedValue(std::string_view(&c, 1)) + ": no key types it");
     }
     uint64_t f = frame;
     for (const char c : text) {
@@ -196,7 +203,7 @@ class Parser {
     }
   }
 
-  std::string_view sourceName_;
+  std::string sourceName_;
   size_t line_ = 0;
   uint64_t lastFrame_ = 0;
   InputScript script_;
@@ -215,20 +222,70 @@ InputScript parseInputScript(std::string_view text, std::string_view sourceName)
   return parser.finish();
 }
 
-InputScript readInputScript(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    throw ScriptError("cannot read the input script '" + file.string() + "': " + std::strerror(errno));
+namespace {
+
+// What a file that is not a regular one is, for the refusal.
+std::string fileKind(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "of another kind";
+}
+
+ScriptError notRegular(const std::string& shown, mode_t mode) {
+  return ScriptError("the input script " + shown + " is " + fileKind(mode) + ", not a regular file");
+}
+
+std::string readScriptFile(const std::filesystem::path& file) {
+  const std::string shown = quotedPath(file);
+  // Without O_NONBLOCK a FIFO would hold the open until something writes to it; the kind
+  // is checked on what was opened, so it cannot change in between.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    // A socket cannot be opened at all; say what it is rather than "no such device".
+    struct stat info {};
+    if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+      throw notRegular(shown, info.st_mode);
+    }
+    throw ScriptError("cannot read the input script " + shown + ": " + std::strerror(error));
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw ScriptError("cannot read the input script '" + file.string() + "'");
-  return parseInputScript(text.str(), file.string());
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } const closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throw ScriptError("cannot read the input script " + shown + ": " + std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) throw notRegular(shown, info.st_mode);
+  // Read up to the limit rather than trusting the size fstat gives: files of /proc report none.
+  std::string text;
+  std::vector<char> chunk(64 * 1024);
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw ScriptError("cannot read the input script " + shown + ": " + std::strerror(errno));
+    if (n == 0) return text;
+    if (text.size() + static_cast<size_t>(n) > MaxInputScriptBytes) {
+      throw ScriptError("the input script " + shown + " is larger than " + std::to_string(MaxInputScriptBytes >> 20) +
+                        " MiB, the most a script or demo may be");
+    }
+    text.append(chunk.data(), static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
+std::string readScriptText(const std::filesystem::path& file) { return readScriptFile(file); }
+
+InputScript readInputScript(const std::filesystem::path& file) {
+  return parseInputScript(readScriptFile(file), file.native());
 }
 
 void checkDemoData(const InputScript& script, uint64_t dataHash, std::string_view sourceName) {
   if (!script.header || script.header->dataHash == dataHash) return;
-  throw ScriptError(std::string(sourceName) + ": this demo was recorded with data " +
+  throw ScriptError(shownSource(sourceName) + ": this demo was recorded with data " +
                     hashText(script.header->dataHash) + ", not with the data in use (" + hashText(dataHash) +
                     "), so it would not replay the same; refusing to play it");
 }

@@ -15,6 +15,7 @@
 // which plain readers take as a comment.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -42,14 +43,27 @@ struct InputScript {
   std::optional<DemoHeader> header;
 };
 
+// The largest script or demo read: far beyond any real one (the whole walkthrough is under
+// 9 KiB; a recording in the window grows by a few MiB an hour at most), and no file can
+// take all memory.
+inline constexpr size_t MaxInputScriptBytes = size_t{16} << 20;
+// The most key bytes a script gives: more than any file within the size limit that a
+// recording wrote (at least 12 bytes a line) can hold, and little memory.
+inline constexpr size_t MaxScriptKeyBytes = size_t{1} << 21;
+
 // A script that cannot be played; the message names the file and line.
 struct ScriptError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// `sourceName` prefixes every message ("s.txt:12: unknown key 'Spcae'").
+// `sourceName` prefixes every message ("s.txt:12: unknown key 'Spcae'"), escaped and cut
+// as a file name is; the values quoted are cut too, so that a message is one short line.
 InputScript parseInputScript(std::string_view text, std::string_view sourceName);
+// Reads a regular file of at most MaxInputScriptBytes; anything else (a directory, a FIFO,
+// a device) is refused without waiting on it.
 InputScript readInputScript(const std::filesystem::path& file);
+// The text of such a file, read within the same limits (for the other kinds of script).
+std::string readScriptText(const std::filesystem::path& file);
 
 // Refuses a demo recorded with other data than `dataHash`, rather than let it drift.
 // A script without a header is accepted as it is.

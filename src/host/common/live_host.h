@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,14 +16,49 @@
 
 #include "host/common/host_headless.h"
 #include "host/common/input_script.h"
+#include "host/common/key_codes.h"
 #include "pc/pc.h"
 
 namespace isles {
+
+// How the keys of the player's keyboard become PC keys: by their place on the keyboard
+// (a US keyboard's), or by what they are labelled with.
+enum class KeyLayout : uint8_t { Position, Label };
+
+// A key or a control as the host names it, and the PC key it sends. `where` names the
+// line it came from ("isles.toml:12: "), for the warning if the host does not know it.
+struct KeyBinding {
+  std::string hostKey;
+  KeyCode pcKey;
+  std::string where;
+};
+
+// Where the window was and how large, to open it there again.
+struct WindowPlace {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool fullscreen = false;
+  friend bool operator==(const WindowPlace&, const WindowPlace&) = default;
+};
 
 struct WindowOptions {
   int scale = 3;  // initial window size: 320 * scale x 240 * scale
   bool fullscreen = false;
   bool integerScaling = false;
+  bool pauseWhenUnfocused = false;  // the PC's time stands still while another window has the focus
+  KeyLayout keyLayout = KeyLayout::Position;
+  std::vector<KeyBinding> keyBindings;
+  std::vector<KeyBinding> controllerBindings;  // hostKey: a controller button or stick direction
+  std::optional<WindowPlace> place;            // the remembered window, used unless scale or fullscreen is asked for
+  std::filesystem::path screenshotFolder;      // where the screenshot key writes its pictures
+  std::filesystem::path controllerMappings;    // more controller mappings for SDL, if the file exists
+};
+
+// A virtual controller's control set to a value at the start of a retrace (a button 0 or
+// 1, an axis -32768 to 32767): for testing the controller without one.
+struct ControllerScriptEvent {
+  uint64_t frame = 0;
+  std::string control;
+  int value = 0;
 };
 
 // No window can be opened; what() is the one sentence to show the user.
@@ -41,6 +79,13 @@ struct LiveHostSetup {
   RetraceObserver observer;
   ConsoleSink console;
   std::ostream* record = nullptr;        // one demo line per byte pushed
+  std::vector<ControllerScriptEvent> controllerScript;  // played on a virtual controller
+  // Told when the window's size, place or fullscreen state changes, to remember it.
+  std::function<void(const WindowPlace&)> remember;
+  // One line for the player on standard output (a screenshot written) or standard error
+  // (a warning).
+  std::function<void(std::string_view)> report;
+  std::function<void(std::string_view)> warn;
 };
 
 class LiveHost : public Host {

@@ -1,13 +1,15 @@
 #include "host/window/window_host.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <string_view>
 #include <span>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
 #include "host/common/screenshot.h"
-#include "host/window/sdl_keys.h"
+#include "host/window/window_screenshot.h"
 
 namespace isles {
 
@@ -21,8 +23,13 @@ constexpr std::chrono::milliseconds MaxLag{250};
 // Retraces reached later than this after they fell due are not drawn, so a run that
 // lags catches up sooner.
 constexpr std::chrono::milliseconds LatePresent{30};
+// A demo being recorded reaches its file at least this often, so that little is lost if
+// the process is killed.
+constexpr uint64_t FlushFrames = 70;
 
 constexpr const char* NoDisplayText = "isles: no display is available; run with --headless --input FILE (see --help).";
+constexpr const char* Title = "Isles";
+constexpr const char* PausedTitle = "Isles (paused)";
 
 bool named(const char* variable) {
   const char* value = std::getenv(variable);
@@ -37,9 +44,34 @@ void chooseVideoDriver(bool x11, bool wayland) {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
 }
 
+// The largest scale, at most `wanted`, whose window fits the desktop's usable area.
+int fittingScale(int wanted) {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return wanted;
+  int scale = wanted;
+  while (scale > 1 && (LogicalWidth * scale > usable.w || LogicalHeight * scale > usable.h)) --scale;
+  return scale;
+}
+
+// Whether a remembered window still fits on one of the displays there are now.
+bool onADisplay(const WindowPlace& place) {
+  const int displays = SDL_GetNumVideoDisplays();
+  for (int d = 0; d < displays; ++d) {
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayUsableBounds(d, &bounds) != 0) continue;
+    if (place.width >= LogicalWidth / 2 && place.height >= LogicalHeight / 2 && place.width <= bounds.w &&
+        place.height <= bounds.h && place.x >= bounds.x && place.y >= bounds.y &&
+        place.x + place.width <= bounds.x + bounds.w && place.y + place.height <= bounds.y + bounds.h) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
-WindowHost::WindowHost(Setup setup) : setup_(std::move(setup)) {
+WindowHost::WindowHost(Setup setup)
+    : setup_(std::move(setup)) {
   const bool x11 = named("DISPLAY");
   const bool wayland = named("WAYLAND_DISPLAY");
   if (!x11 && !wayland) throw NoDisplay(NoDisplayText);
@@ -55,27 +87,56 @@ WindowHost::WindowHost(Setup setup) : setup_(std::move(setup)) {
   const char* const driver = SDL_GetCurrentVideoDriver();
   if (driver != nullptr && std::string_view(driver) == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
-  const int scale = setup_.window.scale;
-  Uint32 flags = SDL_WINDOW_RESIZABLE;
-  if (setup_.window.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  fullscreen_ = setup_.window.fullscreen;
-  window_ = SDL_CreateWindow("Isles", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, LogicalWidth * scale,
-                             LogicalHeight * scale, flags);
+  std::vector<std::string> warnings;
+  keyboard_ = Keyboard(setup_.window.keyLayout, setup_.window.keyBindings, warnings);
+  controller_ = std::make_unique<Controller>(setup_.window.controllerBindings, setup_.window.controllerMappings, warnings);
+  if (!setup_.controllerScript.empty() && !controller_->attachVirtual()) {
+    warnings.push_back(std::string("isles: no virtual controller can be made: ") + SDL_GetError());
+  }
+  if (setup_.warn) {
+    for (const std::string& w : warnings) setup_.warn(w);
+  }
+
+  // A remembered window opens where it was, if it still fits a display; else centred at
+  // the scale asked for, never larger than the desktop.
+  const WindowOptions& options = setup_.window;
+  const int scale = fittingScale(options.scale);
+  SDL_Rect rect{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
+                LogicalWidth * scale, LogicalHeight * scale};
+  bool fullscreen = options.fullscreen;
+  if (options.place && onADisplay(*options.place)) {
+    const WindowPlace& place = *options.place;
+    rect = {place.x, place.y, place.width, place.height};
+    fullscreen = fullscreen || place.fullscreen;
+  }
+  window_ = SDL_CreateWindow(Title, rect.x, rect.y, rect.w, rect.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  if (window_ != nullptr) {
+    x11_ = std::make_unique<X11Watch>(window_);
+    SDL_ShowWindow(window_);
+    if (fullscreen) setFullscreen(true);
+    showPointer();
+  }
   // The pacing is ours, at 70 frames a second whatever the monitor does: the surface is
   // put on the window when a retrace begins, never waiting for the monitor's.
   SDL_Surface* const surface = window_ != nullptr ? SDL_GetWindowSurface(window_) : nullptr;
   if (surface == nullptr || !layOut(surface)) {
     if (canvas_ != nullptr) SDL_FreeSurface(canvas_);
+    controller_.reset();
+    x11_.reset();
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     SDL_Quit();
     throw NoDisplay("isles: no window can be opened on this display; run with --headless --input FILE (see --help).");
   }
   SDL_UpdateWindowSurface(window_);
+  rememberedPlace_ = options.place;
 }
 
 WindowHost::~WindowHost() {
+  flushRecord();
   if (canvas_ != nullptr) SDL_FreeSurface(canvas_);
+  controller_.reset();
   SDL_DestroyWindow(window_);
+  x11_.reset();
   SDL_Quit();
 }
 
@@ -101,12 +162,23 @@ void WindowHost::pace(Pc&, uint64_t ns) {
 }
 
 void WindowHost::retrace(Pc& pc, uint64_t frame) {
-  pollEvents();
+  const std::vector<ControllerScriptEvent>& moves = setup_.controllerScript;
+  while (nextControllerMove_ < moves.size() && moves[nextControllerMove_].frame <= frame) {
+    controller_->setVirtual(moves[nextControllerMove_].control, moves[nextControllerMove_].value);
+    ++nextControllerMove_;
+  }
+  pollEvents(pc);
+  showTitle(pc);
+  if (setup_.window.pauseWhenUnfocused && !focused_ && !closeRequested_) waitWhileUnfocused(pc);
   const Clock::time_point now = Clock::now();
   if (!firstRetrace_) firstRetrace_ = now;
   lastRetrace_ = now;
   ++retraces_;
 
+  if (x11_ && x11_->lost() && !closeReported_) {
+    closeReported_ = true;
+    throw RunEnded{RunEnded::Why::DisplayLost};
+  }
   if (closeRequested_ && !closeReported_) {
     closeReported_ = true;
     SDL_HideWindow(window_);
@@ -123,14 +195,22 @@ void WindowHost::retrace(Pc& pc, uint64_t frame) {
     push(pc, frame, scripted[nextScripted_].byte);
     ++nextScripted_;
   }
-  while (!pendingKeys_.empty()) {
-    push(pc, frame, pendingKeys_.front());
-    pendingKeys_.pop_front();
+  pendingKeys_.deliver([&](uint8_t byte) { push(pc, frame, byte); });
+  if (frame >= lastFlush_ + FlushFrames) {
+    flushRecord();
+    lastFlush_ = frame;
   }
 }
 
 void WindowHost::consoleText(std::string_view text) {
   if (setup_.console) setup_.console(text);
+}
+
+// A saved game and the demo that led to it reach the disk together.
+void WindowHost::fileCommitted() { flushRecord(); }
+
+void WindowHost::flushRecord() {
+  if (setup_.record != nullptr) setup_.record->flush();
 }
 
 WindowStats WindowHost::stats() const {
@@ -146,38 +226,45 @@ void WindowHost::push(Pc& pc, uint64_t frame, uint8_t byte) {
   if (setup_.record != nullptr) *setup_.record << demoByteLine({frame, byte}) << '\n';
 }
 
-void WindowHost::pollEvents() {
+void WindowHost::pollEvents(const Pc& pc) {
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) {
-    switch (event.type) {
-      case SDL_QUIT:
-        closeRequested_ = true;
-        break;
-      case SDL_KEYDOWN:
-      case SDL_KEYUP:
-        handleKey(event.key);
-        break;
-      case SDL_WINDOWEVENT:
-        handleWindowEvent(event.window);
-        break;
-      default:
-        break;
-    }
+  while (SDL_PollEvent(&event) != 0) handleEvent(event, pc);
+}
+
+void WindowHost::handleEvent(const SDL_Event& event, const Pc& pc) {
+  switch (event.type) {
+    case SDL_QUIT:
+      closeRequested_ = true;
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      handleKey(event.key, pc);
+      break;
+    case SDL_WINDOWEVENT:
+      handleWindowEvent(event.window);
+      break;
+    default:
+      for (const KeyEvent& k : controller_->handle(event, pc)) pendingKeys_.push(k);
+      break;
   }
 }
 
-void WindowHost::handleKey(const SDL_KeyboardEvent& key) {
+void WindowHost::handleKey(const SDL_KeyboardEvent& key, const Pc& pc) {
   const SDL_Scancode scancode = key.keysym.scancode;
   if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) return;
   const auto index = static_cast<size_t>(scancode);
   const bool pressed = key.type == SDL_KEYDOWN;
   const bool enter = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
 
-  // Alt+Enter belongs to the host: neither its Enter press, repeats nor release reach the game.
-  if (enter && pressed && key.repeat == 0 && (key.keysym.mod & KMOD_ALT) != 0) {
+  // Alt+Enter and the screenshot key belong to the host: neither their presses, repeats
+  // nor releases reach the game.
+  if (pressed && key.repeat == 0 && ((enter && (key.keysym.mod & KMOD_ALT) != 0) || scancode == SDL_SCANCODE_F12)) {
     swallowed_[index] = true;
-    fullscreen_ = !fullscreen_;
-    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (enter) {
+      toggleFullscreen();
+    } else {
+      takeScreenshot(pc);
+    }
     return;
   }
   if (swallowed_[index]) {
@@ -185,7 +272,8 @@ void WindowHost::handleKey(const SDL_KeyboardEvent& key) {
     return;
   }
   // A held key's repeat events give its make code again, as the keyboard's typematic does.
-  for (const uint8_t b : scancodeBytes(scancode, !pressed)) pendingKeys_.push_back(b);
+  const std::optional<KeyCode> pcKey = pressed ? keyboard_.press(key.keysym) : keyboard_.release(key.keysym);
+  if (pcKey) pendingKeys_.push({*pcKey, !pressed});
 }
 
 void WindowHost::handleWindowEvent(const SDL_WindowEvent& event) {
@@ -193,15 +281,118 @@ void WindowHost::handleWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       // SDL drops the window's surface with the old size; the next present takes the new one.
       layoutStale_ = true;
+      rememberPlace();
+      break;
+    case SDL_WINDOWEVENT_MOVED:
+      rememberPlace();
       break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_RESTORED:
       exposed_ = true;
       break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      focused_ = true;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      focused_ = false;
+      break;
     default:
       break;
   }
+}
+
+void WindowHost::toggleFullscreen() {
+  setFullscreen(!fullscreen_);
+  rememberPlace();
+}
+
+void WindowHost::setFullscreen(bool on) {
+  if (on == fullscreen_) return;
+  // Without a window manager nobody would make the window fill the screen: SDL would lay
+  // its surface out for the screen while the window kept its size. Then we do it
+  // ourselves, with a borderless window over the whole display.
+  const bool byHand = x11_ && !x11_->windowManager();
+  if (on) {
+    SDL_GetWindowPosition(window_, &windowedPlace_.x, &windowedPlace_.y);
+    SDL_GetWindowSize(window_, &windowedPlace_.w, &windowedPlace_.h);
+    if (byHand) {
+      SDL_Rect bounds{};
+      const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+      if (SDL_GetDisplayBounds(display, &bounds) == 0) {
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+        SDL_SetWindowSize(window_, bounds.w, bounds.h);
+        ownFullscreen_ = true;
+      }
+    } else {
+      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+  } else if (ownFullscreen_) {
+    SDL_SetWindowSize(window_, windowedPlace_.w, windowedPlace_.h);
+    SDL_SetWindowPosition(window_, windowedPlace_.x, windowedPlace_.y);
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    ownFullscreen_ = false;
+  } else {
+    SDL_SetWindowFullscreen(window_, 0);
+  }
+  fullscreen_ = on;
+  layoutStale_ = true;
+  exposed_ = true;
+  showPointer();
+}
+
+void WindowHost::showTitle(const Pc& pc) {
+  std::string title = controller_->pickerTitle(pc).value_or(Title);
+  if (title != title_) {
+    SDL_SetWindowTitle(window_, title.c_str());
+    title_ = std::move(title);
+  }
+}
+
+// The pointer would only hide part of a fullscreen picture; in a window it stays.
+void WindowHost::showPointer() { SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE); }
+
+void WindowHost::takeScreenshot(const Pc& pc) {
+  try {
+    const std::filesystem::path file = writeWindowShot(pc, setup_.window.screenshotFolder);
+    if (setup_.report) setup_.report("isles: screenshot " + file.string());
+    title_ = "Isles - screenshot " + file.filename().string();
+    SDL_SetWindowTitle(window_, title_.c_str());
+  } catch (const WindowShotError& e) {
+    if (setup_.warn) setup_.warn(std::string("isles: ") + e.what());
+  }
+}
+
+void WindowHost::rememberPlace() {
+  if (!setup_.remember) return;
+  WindowPlace place;
+  place.fullscreen = fullscreen_;
+  // The place to remember is the window's own, not the fullscreen one over it.
+  if (fullscreen_) {
+    place.x = windowedPlace_.x, place.y = windowedPlace_.y;
+    place.width = windowedPlace_.w, place.height = windowedPlace_.h;
+  } else {
+    SDL_GetWindowPosition(window_, &place.x, &place.y);
+    SDL_GetWindowSize(window_, &place.width, &place.height);
+  }
+  if (rememberedPlace_ && *rememberedPlace_ == place) return;
+  rememberedPlace_ = place;
+  setup_.remember(place);
+}
+
+// The PC's time stands still while another window has the focus: nothing of the game
+// moves, and the pacing takes up again from the moment the focus comes back.
+void WindowHost::waitWhileUnfocused(const Pc& pc) {
+  const Clock::time_point stopped = Clock::now();
+  SDL_SetWindowTitle(window_, PausedTitle);
+  title_ = PausedTitle;
+  while (!focused_ && !closeRequested_ && !(x11_ && x11_->lost())) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, 500) != 0) handleEvent(event, pc);
+    if (exposed_) present(pc);
+  }
+  origin_ += Clock::now() - stopped;
 }
 
 // Lays the picture out on the surface the window has now and clears it, borders and all.
@@ -224,7 +415,6 @@ bool WindowHost::layOut(SDL_Surface* surface) {
   shownValid_ = false;  // the colours follow the surface's format: convert everything again
   return true;
 }
-
 void WindowHost::present(const Pc& pc) {
   // Nobody sees a minimised window; it is drawn whole when it comes back.
   if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0) {

@@ -1,5 +1,5 @@
-// The host with a window (SDL2): virtual time paced to real time, keys from the keyboard,
-// every retrace shown through the DAC.
+// The host with a window (SDL2): virtual time paced to real time, keys from the keyboard
+// and a game controller, every retrace shown through the DAC.
 #pragma once
 
 #include <SDL.h>
@@ -9,13 +9,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
+#include <string>
 #include <ostream>
-#include <stdexcept>
 #include <vector>
 
+#include "host/common/key_queue.h"
 #include "host/common/live_host.h"
+#include "host/window/controller.h"
+#include "host/window/keyboard.h"
 #include "host/window/window_scaler.h"
+#include "host/window/x11_watch.h"
 
 namespace isles {
 
@@ -32,23 +37,40 @@ class WindowHost final : public LiveHost {
   void pace(Pc& pc, uint64_t ns) override;
   void retrace(Pc& pc, uint64_t frame) override;
   void consoleText(std::string_view text) override;
+  void fileCommitted() override;
 
   WindowStats stats() const override;
 
  private:
   using Clock = std::chrono::steady_clock;
 
-  void pollEvents();
-  void handleKey(const SDL_KeyboardEvent& key);
+  void pollEvents(const Pc& pc);
+  void handleEvent(const SDL_Event& event, const Pc& pc);
+  void handleKey(const SDL_KeyboardEvent& key, const Pc& pc);
   void handleWindowEvent(const SDL_WindowEvent& event);
+  void toggleFullscreen();
+  void setFullscreen(bool on);
+  void showPointer();
+  void showTitle(const Pc& pc);
+  void takeScreenshot(const Pc& pc);
+  void rememberPlace();
+  void waitWhileUnfocused(const Pc& pc);
   void present(const Pc& pc);
   bool layOut(SDL_Surface* surface);
   void push(Pc& pc, uint64_t frame, uint8_t byte);
+  void flushRecord();
   Clock::time_point dueTime(uint64_t ns) const;
 
   Setup setup_;
   SDL_Window* window_ = nullptr;
+  std::unique_ptr<X11Watch> x11_;
+  Keyboard keyboard_;
+  std::unique_ptr<Controller> controller_;
   bool fullscreen_ = false;
+  // Fullscreen made by us where no window manager does it: a borderless window over the
+  // whole screen, and the place to go back to.
+  bool ownFullscreen_ = false;
+  SDL_Rect windowedPlace_{};
 
   // The picture is scaled by us straight into the window's surface. A surface that is not
   // 32-bit (rare) gets the picture through a 32-bit canvas of the same size.
@@ -68,11 +90,16 @@ class WindowHost final : public LiveHost {
   Picture shown_{};
   Picture current_{};
 
-  std::deque<uint8_t> pendingKeys_;  // read from SDL, pushed at the next retrace
-  std::array<bool, SDL_NUM_SCANCODES> swallowed_{};  // Enter keys taken by Alt+Enter
+  KeyQueue pendingKeys_;  // read from SDL, delivered at the next retraces
+  std::array<bool, SDL_NUM_SCANCODES> swallowed_{};  // keys the host took (Alt+Enter, F12)
   size_t nextScripted_ = 0;
+  size_t nextControllerMove_ = 0;
+  std::string title_;
   bool closeRequested_ = false;
   bool closeReported_ = false;
+  bool focused_ = true;
+  std::optional<WindowPlace> rememberedPlace_;
+  uint64_t lastFlush_ = 0;  // the frame the demo was last flushed at
 
   bool started_ = false;
   Clock::time_point origin_{};  // the wall time of virtual time 0

@@ -1,6 +1,7 @@
 #include "host/window/window_scaler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -8,7 +9,6 @@ namespace isles {
 
 namespace {
 
-constexpr int AspectWidth = 320, AspectHeight = 240;  // the 4:3 screen the picture fills
 constexpr size_t PixelBytes = sizeof(uint32_t);
 
 // The largest 4:3 rectangle that fits, centred.
@@ -61,13 +61,32 @@ Colours argbColours(const std::array<uint8_t, 768>& dac) {
 PictureRect pictureRect(int windowWidth, int windowHeight, bool integerScaling) {
   if (windowWidth <= 0 || windowHeight <= 0) return {};
   if (integerScaling) {
-    const int k = std::min(windowWidth / AspectWidth, windowHeight / AspectHeight);
-    if (k >= 1) {
-      return {(windowWidth - AspectWidth * k) / 2, (windowHeight - AspectHeight * k) / 2, AspectWidth * k,
-              AspectHeight * k};
+    if (const std::optional<PixelBlock> block = integerBlock(windowWidth, windowHeight)) {
+      const int width = ScreenWidth * block->columns, height = ScreenHeight * block->rows;
+      return {(windowWidth - width) / 2, (windowHeight - height) / 2, width, height};
     }
   }
   return fitted(windowWidth, windowHeight);
+}
+
+std::optional<PixelBlock> integerBlock(int windowWidth, int windowHeight) {
+  // As tall as fits, then the whole number of columns that comes nearest to 4:3 (measured
+  // as a ratio, so too wide and too narrow by the same factor weigh the same).
+  const int rows = windowHeight / ScreenHeight;
+  const int mostColumns = windowWidth / ScreenWidth;
+  if (rows < 1 || mostColumns < 1) return std::nullopt;
+  const double want = 4.0 / 3.0;
+  int best = 1;
+  double bestError = 0;
+  for (int columns = 1; columns <= mostColumns; ++columns) {
+    const double aspect = double(ScreenWidth * columns) / double(ScreenHeight * rows);
+    const double error = std::abs(std::log(aspect / want));
+    if (columns == 1 || error < bestError - 1e-12) {
+      best = columns;
+      bestError = error;
+    }
+  }
+  return PixelBlock{best, rows};
 }
 
 std::optional<RowSpan> changedRows(const Picture& before, const Picture& after) {

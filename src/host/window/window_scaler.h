@@ -30,9 +30,21 @@ struct PictureRect {
 };
 
 // Where the picture goes in a window of that size: centred, 4:3 (320x200 shown as
-// 320x240), as large as fits. With integer scaling, the largest whole multiple of 320x240
-// that fits; a window smaller than 320x240 still shows all of the picture, at 4:3.
+// 320x240), as large as fits. With integer scaling, every VGA pixel becomes the same
+// block of whole screen pixels (integerBlock); a window smaller than 320x200 still shows
+// all of the picture, at 4:3.
 PictureRect pictureRect(int windowWidth, int windowHeight, bool integerScaling);
+
+// The screen pixels one VGA pixel covers with integer scaling.
+struct PixelBlock {
+  int columns = 1;
+  int rows = 1;
+  friend bool operator==(const PixelBlock&, const PixelBlock&) = default;
+};
+// The block for a window: as many rows as fit, and the whole number of columns that comes
+// nearest to the 4:3 shape (exactly 4:3 at 5 x 6, a 1600x1200 picture); nullopt when not
+// even one pixel a pixel fits.
+std::optional<PixelBlock> integerBlock(int windowWidth, int windowHeight);
 
 // Rows [first, end).
 struct RowSpan {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/common/run.h"
+#include "host/native/run.h"
 
 namespace isles {
 

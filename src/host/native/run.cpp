@@ -1,4 +1,4 @@
-#include "host/common/run.h"
+#include "host/native/run.h"
 
 #include <cerrno>
 #include <chrono>
@@ -7,9 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "data/quote.h"
 #include "game/build_config.h"
+#include "host/common/controller_script.h"
 #include "host/common/host_headless.h"
+#include "host/common/play.h"
 #include "host/common/state_dump.h"
+#include "host/native/png_screenshot.h"
 #include "game/shell/shell.h"
 #include "data/packer.h"
 
@@ -24,15 +28,33 @@ struct RunRefused {
 };
 
 constexpr int BadInput = 2;
+// Any file the run writes (trace, demo, dump, screenshot) that cannot be written whole.
 constexpr int OutputFailed = 1;
 
-std::ofstream openForWriting(const std::filesystem::path& file, const std::string& what, int exitCode) {
+std::ofstream openForWriting(const std::filesystem::path& file, const std::string& what) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   if (!out) {
-    throw RunRefused{"isles: cannot write the " + what + " '" + file.string() + "': " + std::strerror(errno),
-                     exitCode};
+    throw RunRefused{"isles: cannot write the " + what + " " + quotedPath(file) + ": " + std::strerror(errno),
+                     OutputFailed};
   }
   return out;
+}
+
+// The packer may report several problems, one a line: each names the program.
+std::string eachLineNamed(std::string_view message) {
+  std::string out;
+  while (!message.empty()) {
+    const size_t end = message.find('\n');
+    if (!out.empty()) out += '\n';
+    out += "isles: " + std::string(message.substr(0, end));
+    if (end == std::string_view::npos) break;
+    message.remove_prefix(end + 1);
+  }
+  return out;
+}
+
+std::string incomplete(const std::string& what, const std::filesystem::path& file) {
+  return "isles: the " + what + " " + quotedPath(file) + " could not be written completely";
 }
 
 // The text of DOS function 09h for a terminal: "\r\n" line ends become "\n".
@@ -45,36 +67,34 @@ void writeConsole(std::ostream& out, std::string_view text) {
   out << plain << std::flush;
 }
 
-// shutdownGame gives back only the vectors the game took over, so a window closed during
-// the name entry leaves the BIOS handlers in place.
-uint8_t quitAsConfirmed(Game& g) {
-  try {
-    shutdownGame(g);
-  } catch (const ProgramExit& exit) {
-    return exit.code;
-  }
-}
-
-void writeOutputs(const RunOptions& options, const Game& game) {
+// Writes the dump and the screenshot; one that fails does not keep the other from being
+// written. Returns the refusals, one line each.
+std::vector<std::string> writeOutputs(const RunOptions& options, const Game& game) {
+  std::vector<std::string> failures;
   if (options.dumpState) {
-    std::ofstream out = openForWriting(*options.dumpState, "state dump", OutputFailed);
-    out << stateDump(game.s, game.pc).dump(2) << '\n';
-    out.close();
-    if (!out) throw RunRefused{"isles: cannot write the state dump '" + options.dumpState->string() + "'", OutputFailed};
+    try {
+      std::ofstream out = openForWriting(*options.dumpState, "state dump");
+      out << stateDump(game.s, game.pc).dump(2) << '\n';
+      out.close();
+      if (!out) failures.push_back(incomplete("state dump", *options.dumpState));
+    } catch (const RunRefused& refused) {
+      failures.push_back(refused.message);
+    }
   }
   if (options.screenshot) {
     try {
       writePng(captureScreen(game.pc), *options.screenshot);
     } catch (const ScreenshotError& e) {
-      throw RunRefused{std::string("isles: ") + e.what(), OutputFailed};
+      failures.push_back(std::string("isles: ") + e.what());
     }
   }
+  return failures;
 }
 
 class TraceWriter {
  public:
   explicit TraceWriter(const std::optional<std::filesystem::path>& file) {
-    if (file) out_ = openForWriting(*file, "trace", BadInput);
+    if (file) out_ = openForWriting(*file, "trace");
   }
   void attach(const Game* game) { game_ = game; }
   void retrace(uint64_t frame) {
@@ -93,7 +113,8 @@ class TraceWriter {
   const Game* game_ = nullptr;
 };
 
-int run(const RunOptions& options, std::ostream& out, std::ostream& err, const LiveHostFactory& makeLive) {
+int run(const RunOptions& options, std::ostream& out, std::ostream& err, const LiveHostFactory& makeLive,
+        const Environment& environment) {
   // The data.
   DataBlocks packed;
   const DataBlocks* data = nullptr;
@@ -105,7 +126,7 @@ int run(const RunOptions& options, std::ostream& out, std::ostream& err, const L
       data = &builtInData();
     }
   } catch (const DataError& e) {
-    throw RunRefused{e.what(), BadInput};
+    throw RunRefused{eachLineNamed(e.what()), BadInput};
   }
 
   // The input, refused before anything runs.
@@ -113,10 +134,10 @@ int run(const RunOptions& options, std::ostream& out, std::ostream& err, const L
   if (options.input) {
     try {
       const InputScript script = readInputScript(*options.input);
-      checkDemoData(script, data->hash(), options.input->string());
+      checkDemoData(script, data->hash(), options.input->native());
       events = script.events;
     } catch (const ScriptError& e) {
-      throw RunRefused{e.what(), BadInput};
+      throw RunRefused{std::string("isles: ") + e.what(), BadInput};
     }
   }
 
@@ -127,13 +148,29 @@ int run(const RunOptions& options, std::ostream& out, std::ostream& err, const L
   std::unique_ptr<Host> host;
   LiveHost* window = nullptr;
   std::ofstream record;
+  std::filesystem::path saveDirectory = options.saveDir.value_or(std::filesystem::current_path());
+  bool makeSaveDirectory = false;
   if (options.mode == RunOptions::Mode::Window) {
     if (!makeLive) throw RunRefused{"isles: this program has no window; run with --headless (see --help)", BadInput};
     LiveHostSetup setup;
-    setup.window = options.window;
+    if (options.controllerScript) {
+      try {
+        setup.controllerScript = readControllerScript(*options.controllerScript);
+      } catch (const ScriptError& e) {
+        throw RunRefused{std::string("isles: ") + e.what(), BadInput};
+      }
+    }
+    PlayerFiles files = windowPlayerFiles(options.window, options.saveDir, environment);
+    for (const std::string& w : files.warnings) err << w << '\n';
+    saveDirectory = files.saveDirectory;
+    makeSaveDirectory = files.makeSaveDirectory;
+    setup.window = std::move(files.window);
+    setup.remember = std::move(files.remember);
     setup.frameLimit = options.frames;
     setup.observer = observer;
     setup.console = console;
+    setup.report = [&out](std::string_view line) { out << line << std::endl; };
+    setup.warn = [&err](std::string_view line) { err << line << std::endl; };
     // The host writes to the demo only at retraces; it is opened once a window exists, so
     // that a run refused for want of a display leaves no file behind.
     if (options.record) setup.record = &record;
@@ -146,28 +183,31 @@ int run(const RunOptions& options, std::ostream& out, std::ostream& err, const L
       throw RunRefused{e.what(), BadInput};
     }
     if (options.record) {
-      record = openForWriting(*options.record, "demo", BadInput);
+      record = openForWriting(*options.record, "demo");
       record << demoHeaderLine(ProgramVersion, data->hash()) << '\n';
+      record.flush();
     }
   } else {
     const uint64_t limit = options.frames ? *options.frames : defaultFrameLimit(events);
     host = std::make_unique<HeadlessHost>(std::move(events), limit, observer, console);
   }
 
-  Pc pc(*host, std::filesystem::current_path());
+  Pc pc(*host, saveDirectory);
+  if (makeSaveDirectory) pc.makeDirectoryOnCreate();
   const auto game = std::make_unique<Game>(pc, *data);
   trace.attach(game.get());
 
   const auto started = std::chrono::steady_clock::now();
-  const std::optional<uint8_t> exitCode = playGame(*game);
+  const PlayEnd end = playGame(*game);
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
 
+  std::vector<std::string> failures;
   if (record.is_open()) {
     record.close();
-    if (!record) err << "isles: the demo '" << options.record->string() << "' could not be written completely\n";
+    if (!record) failures.push_back(incomplete("demo", *options.record));
   }
-  if (!trace.finish()) err << "isles: the trace '" << options.trace->string() << "' could not be written completely\n";
-  writeOutputs(options, *game);
+  if (!trace.finish()) failures.push_back(incomplete("trace", *options.trace));
+  for (std::string& failure : writeOutputs(options, *game)) failures.push_back(std::move(failure));
 
   const uint64_t frames = pc.frame().value_or(0);
   if (options.mode == RunOptions::Mode::TimeDemo) {
@@ -188,25 +228,21 @@ int run(const RunOptions& options, std::ostream& out, std::ostream& err, const L
     }
   }
   out << std::flush;
-  return exitCode.value_or(0);
+  for (const std::string& failure : failures) err << failure << '\n';
+  if (!failures.empty()) return OutputFailed;
+  if (end.displayLost) {
+    err << "isles: the display went away; the game ended as if its window had been closed\n";
+    return DisplayLostExit;
+  }
+  return end.exitCode.value_or(0);
 }
 
 }  // namespace
 
-std::optional<uint8_t> playGame(Game& game) {
+int runProgram(const RunOptions& options, std::ostream& out, std::ostream& err, const LiveHostFactory& makeLive,
+               const Environment& environment) {
   try {
-    mainLoop(game);
-  } catch (const ProgramExit& exit) {
-    return exit.code;
-  } catch (const RunEnded& ended) {
-    if (ended.why == RunEnded::Why::WindowClosed) return quitAsConfirmed(game);
-    return std::nullopt;
-  }
-}
-
-int runProgram(const RunOptions& options, std::ostream& out, std::ostream& err, const LiveHostFactory& makeLive) {
-  try {
-    return run(options, out, err, makeLive);
+    return run(options, out, err, makeLive, environment);
   } catch (const RunRefused& refused) {
     out << std::flush;
     err << refused.message << '\n';
@@ -229,7 +265,7 @@ RunResult runHeadless(const std::vector<ScriptEvent>& events, uint64_t frames, c
   current = game.get();
 
   RunResult result;
-  result.exitCode = playGame(*game);
+  result.exitCode = playGame(*game).exitCode;
   result.state = game->s;
   result.dump = stateDump(game->s, pc);
   result.picture = captureScreen(pc);

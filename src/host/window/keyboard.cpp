@@ -1,6 +1,9 @@
-#include "host/window/sdl_keys.h"
+#include "host/window/keyboard.h"
 
 #include <array>
+#include <utility>
+
+#include "data/quote.h"
 
 namespace isles {
 
@@ -76,6 +79,62 @@ std::optional<KeyCode> keyForScancode(SDL_Scancode scancode) {
 KeyBytes scancodeBytes(SDL_Scancode scancode, bool released) {
   const std::optional<KeyCode> key = keyForScancode(scancode);
   return key ? keyBytes(*key, released) : KeyBytes{};
+}
+
+std::optional<KeyCode> keyForLabel(SDL_Keycode key) {
+  // SDL gives a key that types a character the code of what it types unshifted.
+  if (key < 0x20 || key >= 0x7F) return std::nullopt;
+  const std::optional<TypedKey> typed = keyForCharacter(static_cast<char>(key));
+  if (!typed) return std::nullopt;
+  return typed->key;
+}
+
+Keyboard::Keyboard(KeyLayout layout, const std::vector<KeyBinding>& bindings, std::vector<std::string>& warnings)
+    : layout_(layout) {
+  for (const KeyBinding& b : bindings) {
+    if (layout_ == KeyLayout::Label) {
+      const SDL_Keycode key = SDL_GetKeyFromName(b.hostKey.c_str());
+      if (key != SDLK_UNKNOWN) {
+        byKeycode_.emplace_back(key, b.pcKey);
+        continue;
+      }
+    }
+    const SDL_Scancode scancode = SDL_GetScancodeFromName(b.hostKey.c_str());
+    if (scancode == SDL_SCANCODE_UNKNOWN) {
+      warnings.push_back(b.where + "no key is named " + quotedValue(b.hostKey) + " (key names are SDL's, as in \"Keypad 8\" or \"Left Shift\"); left out");
+      continue;
+    }
+    byScancode_.emplace_back(scancode, b.pcKey);
+  }
+}
+
+std::optional<KeyCode> Keyboard::map(const SDL_Keysym& key) const {
+  for (const auto& [keycode, pc] : byKeycode_) {
+    if (keycode == key.sym) return pc;
+  }
+  for (const auto& [scancode, pc] : byScancode_) {
+    if (scancode == key.scancode) return pc;
+  }
+  if (layout_ == KeyLayout::Label) {
+    if (const std::optional<KeyCode> pc = keyForLabel(key.sym)) return pc;
+  }
+  return keyForScancode(key.scancode);
+}
+
+std::optional<KeyCode> Keyboard::press(const SDL_Keysym& key) {
+  if (key.scancode < 0 || key.scancode >= SDL_NUM_SCANCODES) return std::nullopt;
+  std::optional<KeyCode>& held = held_[static_cast<size_t>(key.scancode)];
+  // A repeat sends what the first press sent.
+  if (!held) held = map(key);
+  return held;
+}
+
+std::optional<KeyCode> Keyboard::release(const SDL_Keysym& key) {
+  if (key.scancode < 0 || key.scancode >= SDL_NUM_SCANCODES) return std::nullopt;
+  std::optional<KeyCode>& held = held_[static_cast<size_t>(key.scancode)];
+  const std::optional<KeyCode> sent = held ? held : map(key);
+  held.reset();
+  return sent;
 }
 
 }  // namespace isles

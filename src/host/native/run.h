@@ -16,6 +16,7 @@
 #include "host/common/live_host.h"
 #include "host/common/input_script.h"
 #include "host/common/screenshot.h"
+#include "host/native/player_files.h"
 
 namespace isles {
 
@@ -29,16 +30,28 @@ struct RunOptions {
   std::optional<std::filesystem::path> screenshot;
   std::optional<std::filesystem::path> record;      // window only
   std::optional<std::filesystem::path> trace;
-  WindowOptions window;
+  std::optional<std::filesystem::path> saveDir;           // where the game saves (default: see below)
+  std::optional<std::filesystem::path> controllerScript;  // window only: a virtual controller plays it
+  WindowChoices window;
   bool stats = false;
 };
 
+// The exit code of a run in the window whose display went away (the X server ended, or
+// the window was destroyed by another program): the game ended as a closed window ends it.
+inline constexpr int DisplayLostExit = 3;
+
 // Runs the program. Console text (carriage returns dropped) and reports go to `out` as
-// they come, refusals to `err`. Returns the process exit code: the program's own when it
-// ended, 0 when the run stopped at its last frame, 2 for input that cannot be used.
+// they come, refusals and warnings to `err`. Returns the process exit code: the program's
+// own when it ended, 0 when the run stopped at its last frame, 2 for input that cannot be
+// used, 1 when a file it writes (trace, demo, dump, screenshot) could not be written
+// whole, DisplayLostExit when the window's display was lost. In the window the game saves
+// in the player's data folder ($XDG_DATA_HOME/isles) and reads the player's settings; a
+// headless run saves in the current directory. --save-dir names another folder for both.
+// `environment` is where the player's folders are looked up.
 // `makeLive` makes the host for a run in a window; a program built without one refuses
 // such a run.
-int runProgram(const RunOptions& options, std::ostream& out, std::ostream& err, const LiveHostFactory& makeLive = {});
+int runProgram(const RunOptions& options, std::ostream& out, std::ostream& err, const LiveHostFactory& makeLive = {},
+               const Environment& environment = processEnvironment());
 
 // Called at every retrace start with the game as it stands, before the frame's key bytes.
 using FrameObserver = std::function<void(const Game& game, uint64_t frame)>;
@@ -55,9 +68,5 @@ struct RunResult {
 // the program ends first.
 RunResult runHeadless(const std::vector<ScriptEvent>& events, uint64_t frames, const DataBlocks& data,
                       const std::filesystem::path& dir, const FrameObserver& observer = {});
-
-// Runs mainLoop to its end: the program's exit code, or nullopt when the run stopped at
-// its frame limit. A closed window ends the game as a confirmed quit does.
-std::optional<uint8_t> playGame(Game& game);
 
 }  // namespace isles

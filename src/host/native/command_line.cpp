@@ -1,8 +1,9 @@
-#include "host/common/command_line.h"
+#include "host/native/command_line.h"
 
 #include <charconv>
 #include <optional>
 
+#include "data/quote.h"
 #include "game/build_config.h"
 
 namespace isles {
@@ -35,7 +36,7 @@ class Parser {
       const std::string_view arg = args_[next_++];
       if (!arg.starts_with("--")) {
         if (arg == "-h") return help();
-        refuse("unexpected argument '" + std::string(arg) + "'");
+        refuse("unexpected argument " + quotedValue(arg));
       }
       const size_t eq = arg.find('=');
       name_ = arg.substr(0, eq);
@@ -51,8 +52,10 @@ class Parser {
         flag(headless);
       } else if (name_ == "--fullscreen") {
         flag(o.window.fullscreen);
+        windowOnly(name_);
       } else if (name_ == "--integer-scaling") {
         flag(o.window.integerScaling);
+        windowOnly(name_);
       } else if (name_ == "--stats") {
         flag(o.stats);
       } else if (name_ == "--scale") {
@@ -60,14 +63,15 @@ class Parser {
         const std::string_view v = value();
         const auto scale = wholeNumber<int>(v);
         if (!scale || *scale < MinScale || *scale > MaxScale) {
-          refuse("--scale needs a whole number from 1 to 16, not '" + std::string(v) + "'");
+          refuse("--scale needs a whole number from 1 to 16, not " + quotedValue(v));
         }
         o.window.scale = *scale;
+        windowOnly(name_);
       } else if (name_ == "--frames") {
         if (o.frames) twice();
         const std::string_view v = value();
         const auto frames = wholeNumber<uint64_t>(v);
-        if (!frames) refuse("--frames needs a whole number of frames, not '" + std::string(v) + "'");
+        if (!frames) refuse("--frames needs a whole number of frames, not " + quotedValue(v));
         o.frames = *frames;
       } else if (name_ == "--data") {
         path(o.data);
@@ -79,23 +83,32 @@ class Parser {
         path(o.screenshot);
       } else if (name_ == "--record") {
         path(o.record);
+        windowOnly(name_);
       } else if (name_ == "--trace") {
         path(o.trace);
+      } else if (name_ == "--save-dir") {
+        path(o.saveDir);
+      } else if (name_ == "--config") {
+        path(o.window.settings);
+        windowOnly(name_);
+      } else if (name_ == "--controller-script") {
+        path(o.controllerScript);
+        windowOnly(name_);
       } else if (name_ == "--timedemo") {
         path(timedemo);
       } else {
-        refuse("unknown option '" + std::string(name_) + "'");
+        refuse("unknown option " + quotedValue(name_));
       }
     }
 
     if (timedemo) {
       if (o.input) refuse("--timedemo plays the demo it names; it takes no --input");
-      if (o.record) refuse("--record works only in the window, not with --timedemo");
+      refuseWindowOptions("--timedemo");
       o.mode = RunOptions::Mode::TimeDemo;
       o.input = timedemo;
     } else if (headless) {
       if (!o.input && !o.frames) refuse("--headless needs --input FILE or --frames N");
-      if (o.record) refuse("--record works only in the window, not with --headless");
+      refuseWindowOptions("--headless");
       o.mode = RunOptions::Mode::Headless;
     }
     return result;
@@ -106,6 +119,18 @@ class Parser {
     CommandLine h;
     h.action = CommandLine::Action::Help;
     return h;
+  }
+
+  // A window option in a run without one would be ignored without a word; the first given
+  // is the one named.
+  void windowOnly(std::string_view name) {
+    if (!windowOption_) windowOption_ = name;
+  }
+
+  void refuseWindowOptions(std::string_view mode) const {
+    if (windowOption_) {
+      refuse(std::string(*windowOption_) + " works only in the window, not with " + std::string(mode));
+    }
   }
 
   [[noreturn]] void twice() const { refuse(std::string(name_) + " is given twice"); }
@@ -139,6 +164,7 @@ class Parser {
   std::string_view name_;
   std::optional<std::string_view> inlineValue_;
   bool scaleSeen_ = false;
+  std::optional<std::string_view> windowOption_;
 };
 
 }  // namespace
@@ -148,7 +174,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> args) { return Pa
 std::string versionText() { return std::string("isles ") + ProgramVersion + "\n"; }
 
 std::string helpText() {
-  return "usage: isles [options]\n"
+  return std::string("usage: isles [options]\n") +
          "\n"
          "Without options the game plays in a window.\n"
          "\n"
@@ -156,18 +182,29 @@ std::string helpText() {
          "  --scale N            initial window size, 320*N x 240*N (1 to 16, default 3)\n"
          "  --fullscreen         start in desktop fullscreen (Alt+Enter toggles it)\n"
          "  --integer-scaling    scale the picture by whole multiples only\n"
-         "  --record FILE        record the keys pressed as a demo\n"
+         "  --record FILE        record the keys pressed as a demo (written as the game goes)\n"
+         "  --config FILE        the settings file to read instead of the player's own\n"
+         "                       ($XDG_CONFIG_HOME/isles/isles.toml, written on the first run)\n"
+         "  --controller-script FILE\n"
+         "                       for tests: a virtual game controller plays FILE\n"
+         "                       (lines '<frame> <control> <value>')\n"
          "  --stats              on exit, print passes per second and frames presented\n"
          "\n"
-         "data:\n"
+         "files:\n"
+         "  --save-dir DIR       save and load the game in DIR; by default the window uses the\n"
+         "                       player's data folder ($XDG_DATA_HOME/isles, ~/.local/share/isles)\n"
+         "                       and a headless run the current directory\n"
          "  --data DIR           pack and use the sources in DIR instead of the built-in data\n"
          "\n"
          "runs without a window:\n"
          "  --headless           run without a window; needs --input or --frames\n"
-         "  --input FILE         input script or recorded demo to play (headless or window)\n"
+         "  --input FILE         input script or recorded demo to play (headless or window):\n"
+         "                       a regular file of at most " + std::to_string(MaxInputScriptBytes >> 20) + " MiB and " +
+         std::to_string(MaxScriptKeyBytes) + " key bytes\n"
          "  --frames N           end the run when retrace N begins\n"
          "                       (headless default: 70 frames after the last input event)\n"
          "  --timedemo FILE      play a demo headless as fast as possible, print passes per second\n"
+         "                       (the demo within the limits of --input)\n"
          "\n"
          "at the end of the run:\n"
          "  --dump-state FILE    write the game and machine state as JSON\n"
@@ -183,7 +220,9 @@ std::string helpText() {
          "Keys: Esc, 1..0, A..Z, Enter, Space, LShift, F1..F12, KP0..KP9, Up, Down, Left, Right, ...\n"
          "\n"
          "Exit code: the game's own when it ends, 0 when the run stops at its last frame,\n"
-         "2 for options, scripts or data that cannot be used.\n";
+         "2 for options, scripts or data that cannot be used, 1 when a file it writes\n"
+         "(dump, screenshot, trace, demo) cannot be written whole, 3 when the window's\n"
+         "display went away (the game then ends as a closed window does).\n";
 }
 
 }  // namespace isles

@@ -1,0 +1,61 @@
+#include "host/native/player_files.h"
+
+#include "data/quote.h"
+#include "host/common/config.h"
+
+namespace isles {
+
+PlayerFiles windowPlayerFiles(const WindowChoices& choices, const std::optional<std::filesystem::path>& saveDir,
+                              const Environment& environment) {
+  PlayerFiles files;
+  const std::optional<UserDirs> dirs = userDirs(environment);
+  if (!dirs && !saveDir) {
+    files.warnings.push_back("isles: no home folder is known (HOME is not set); the game is saved in the current folder");
+  }
+  if (saveDir) {
+    files.saveDirectory = *saveDir;
+  } else if (dirs) {
+    files.saveDirectory = dirs->data;
+    files.makeSaveDirectory = true;
+  } else {
+    files.saveDirectory = std::filesystem::current_path();
+  }
+
+  // The settings: the file named, or the player's own, written with every setting
+  // commented the first time.
+  Settings settings;
+  std::optional<std::filesystem::path> settingsFile = choices.settings;
+  if (!settingsFile && dirs) {
+    settingsFile = dirs->config / "isles.toml";
+    if (!writeDefaultSettings(*settingsFile)) {
+      files.warnings.push_back("isles: cannot write the settings file " + quotedPath(*settingsFile));
+    }
+  }
+  if (settingsFile) {
+    SettingsFile read = readSettings(*settingsFile);
+    settings = std::move(read.settings);
+    for (std::string& w : read.warnings) files.warnings.push_back(std::move(w));
+  }
+
+  WindowOptions& w = files.window;
+  w.scale = choices.scale.value_or(settings.scale.value_or(w.scale));
+  w.fullscreen = choices.fullscreen || settings.fullscreen.value_or(false);
+  w.integerScaling = choices.integerScaling || settings.integerScaling.value_or(false);
+  w.pauseWhenUnfocused = settings.pauseWhenUnfocused.value_or(false);
+  w.keyLayout = settings.keyLayout.value_or(KeyLayout::Position);
+  w.keyBindings = std::move(settings.keyBindings);
+  w.controllerBindings = std::move(settings.controllerBindings);
+  if (dirs) {
+    w.screenshotFolder = dirs->pictures;
+    w.controllerMappings = dirs->config / "gamecontrollerdb.txt";
+    const std::filesystem::path placeFile = dirs->state / "window.toml";
+    // A size or a fullscreen asked for on the command line is what the player wants now.
+    if (!choices.scale && !choices.fullscreen) w.place = readWindowPlace(placeFile);
+    files.remember = [placeFile](const WindowPlace& place) { writeWindowPlace(placeFile, place); };
+  } else {
+    w.screenshotFolder = files.saveDirectory;
+  }
+  return files;
+}
+
+}  // namespace isles

@@ -1,0 +1,40 @@
+// What a run in the window takes from the player's own folders: where the game is saved,
+// the settings file merged with the command line, the remembered window, where
+// screenshots go. Headless runs take none of it: they save in the current directory (or
+// the --save-dir) and play by their options alone, the same on every machine.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/common/live_host.h"
+#include "host/native/user_dirs.h"
+
+namespace isles {
+
+// The window options given on the command line, each unset when not given.
+struct WindowChoices {
+  std::optional<int> scale;
+  bool fullscreen = false;
+  bool integerScaling = false;
+  std::optional<std::filesystem::path> settings;  // --config FILE
+};
+
+struct PlayerFiles {
+  std::filesystem::path saveDirectory;
+  bool makeSaveDirectory = false;  // made by the first save
+  WindowOptions window;
+  std::function<void(const WindowPlace&)> remember;
+  std::vector<std::string> warnings;  // one line each, for standard error
+};
+
+// For a run in the window. The command line comes first, then the remembered window, then
+// the settings file, then the defaults. A settings file is written, commented, on the first
+// run (unless --config names one).
+PlayerFiles windowPlayerFiles(const WindowChoices& choices, const std::optional<std::filesystem::path>& saveDir,
+                              const Environment& environment);
+
+}  // namespace isles

@@ -1,0 +1,47 @@
+#include "host/native/png_screenshot.h"
+
+#include <png.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "data/quote.h"
+
+namespace isles {
+
+void writePng(const Screenshot& shot, const std::filesystem::path& file) {
+  // The simplified API reports errors in the image instead of through longjmp.
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = ScreenWidth;
+  image.height = ScreenHeight;
+  image.format = PNG_FORMAT_RGB_COLORMAP;
+  image.colormap_entries = 256;
+  // Opened here rather than by png_image_write_to_file, which removes whatever the name
+  // is when a write fails: /dev/full, for one, when run as root.
+  const std::string shown = quotedPath(file);
+  std::FILE* const out = std::fopen(file.c_str(), "wb");
+  if (out == nullptr) throw ScreenshotError("cannot write the screenshot " + shown + ": " + std::strerror(errno));
+  struct stat info {};
+  const bool regular = ::fstat(::fileno(out), &info) == 0 && S_ISREG(info.st_mode);
+  const bool encoded = png_image_write_to_stdio(&image, out, 0, shot.pixels.data(), ScreenWidth,
+                                                shot.palette.data()) != 0;
+  const std::string why = encoded ? "" : image.message[0] != '\0' ? image.message : "write failed";
+  png_image_free(&image);
+  int error = 0;
+  const bool flushed = std::fflush(out) == 0 && std::ferror(out) == 0;
+  if (!flushed) error = errno;
+  const bool closed = std::fclose(out) == 0;
+  if (flushed && !closed) error = errno;
+  if (encoded && flushed && closed) return;
+  // A half-written picture is of no use; anything but a plain file is left alone.
+  if (regular) std::remove(file.c_str());
+  if (!encoded) throw ScreenshotError("cannot write the screenshot " + shown + ": " + why);
+  throw ScreenshotError("the screenshot " + shown + " could not be written completely: " + std::strerror(error));
+}
+
+}  // namespace isles

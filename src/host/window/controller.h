@@ -1,0 +1,44 @@
+// A game controller through SDL's GameController (with SDL's database of mappings, and
+// the player's own if there is a file of them): its buttons and sticks, by SDL's names,
+// go through the controller bindings (host/common/controller_map.h).
+#pragma once
+
+#include <SDL.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/common/controller_map.h"
+#include "pc/pc.h"
+
+namespace isles {
+
+class Controller {
+ public:
+  Controller(const std::vector<KeyBinding>& bindings, const std::filesystem::path& mappingsFile,
+             std::vector<std::string>& warnings);
+  ~Controller();
+  Controller(const Controller&) = delete;
+  Controller& operator=(const Controller&) = delete;
+
+  // The key events an SDL event of a controller makes (none for other events).
+  std::vector<KeyEvent> handle(const SDL_Event& event, const Pc& pc);
+
+  // What the window's title should say while the name is picked with a controller.
+  std::optional<std::string> pickerTitle(const Pc& pc) const;
+
+  // For tests: a virtual controller, set control by control (a button 0 or 1, an axis by
+  // its SDL name, -32768 to 32767). False when SDL cannot make one.
+  bool attachVirtual();
+  bool setVirtual(const std::string& control, int value);
+
+ private:
+  ControllerMap map_;
+  std::vector<SDL_GameController*> open_;
+  SDL_Joystick* virtual_ = nullptr;
+  int virtualIndex_ = -1;
+};
+
+}  // namespace isles
