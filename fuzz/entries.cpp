@@ -17,7 +17,7 @@
 #include "host/common/input_script.h"
 #include "host/native/run.h"
 #include "soak/soak.h"
-#include "data/packer.h"
+#include "data/pack/packer.h"
 
 namespace isles::fuzz {
 

@@ -8,7 +8,7 @@
 
 #include <pugixml.hpp>
 
-#include "data/packer.h"
+#include "data/pack/packer.h"
 #include "game/game.h"
 
 namespace isles::test {

@@ -13,7 +13,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "data/packer.h"
+#include "data/pack/packer.h"
 #include "temp_dir.h"
 
 namespace isles {

@@ -13,7 +13,7 @@
 #include <random>
 #include <sstream>
 
-#include "data/packer.h"
+#include "data/pack/packer.h"
 
 namespace isles {
 namespace {

@@ -42,7 +42,7 @@
 #include "game/shell/shell.h"
 #include "data/data_blocks.h"
 #include "game/shell/movement.h"
-#include "data/packer.h"
+#include "data/pack/packer.h"
 
 namespace isles {
 namespace {

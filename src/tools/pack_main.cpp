@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "data/packer.h"
+#include "data/pack/packer.h"
 #include "data/quote.h"
 
 namespace isles {

@@ -15,7 +15,7 @@
 #include "host/common/state_dump.h"
 #include "host/native/png_screenshot.h"
 #include "game/shell/shell.h"
-#include "data/packer.h"
+#include "data/pack/packer.h"
 
 namespace isles {
 

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <string_view>
 
-#include "data/packer.h"
+#include "data/pack/packer.h"
 #include "data/quote.h"
-#include "data/refusals.h"
+#include "data/pack/refusals.h"
 
 namespace isles::pack {
 

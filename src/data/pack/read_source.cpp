@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "data/packer.h"
+#include "data/pack/packer.h"
 #include "data/quote.h"
 
 namespace isles::pack {

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "data/packer.h"
-#include "data/refusals.h"
+#include "data/pack/packer.h"
+#include "data/pack/refusals.h"
 
 namespace isles::pack {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "data/pack_texts.h"
+#include "data/pack/pack_texts.h"
 #include "data/quote.h"
 
 namespace isles::pack {

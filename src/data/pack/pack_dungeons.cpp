@@ -6,8 +6,8 @@
 #include <map>
 #include <stdexcept>
 
-#include "data/packer.h"
-#include "data/refusals.h"
+#include "data/pack/packer.h"
+#include "data/pack/refusals.h"
 
 namespace isles::pack {
 

@@ -1,4 +1,4 @@
-#include "data/refusals.h"
+#include "data/pack/refusals.h"
 
 #include <algorithm>
 #include <array>

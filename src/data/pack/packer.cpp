@@ -1,14 +1,14 @@
 // Packing a data folder: reads every source, checks the limits the game relies on, and
 // lays out the MapBank. Offsets follow from the layout; none is kept by hand.
-#include "data/packer.h"
+#include "data/pack/packer.h"
 
 #include <algorithm>
 #include <cctype>
 #include <map>
 
-#include "data/pack_texts.h"
+#include "data/pack/pack_texts.h"
 #include "data/quote.h"
-#include "data/refusals.h"
+#include "data/pack/refusals.h"
 
 namespace isles {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/packer.h"
+#include "data/pack/packer.h"
 
 namespace isles::pack {
 
