@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "game/build_config.h"
+#include "host/common/config.h"
+#include "host/common/controller_script.h"
 #include "host/common/input_script.h"
 #include "host/native/run.h"
 #include "soak/soak.h"
@@ -258,6 +260,32 @@ std::string game(Input input) {
   return fault;
 }
 
+std::string settings(Input input) {
+  const std::string_view text(reinterpret_cast<const char*>(input.data()), input.size());
+  try {
+    const SettingsFile f = parseSettings(text, "isles.toml");
+    // Every warning is one short line the player can read: no raw control bytes.
+    for (const std::string& w : f.warnings) {
+      if (w.size() > 400) return "a warning of " + std::to_string(w.size()) + " bytes";
+      for (const char c : w) {
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) {
+          return "a warning with a raw byte " + std::to_string(static_cast<unsigned char>(c));
+        }
+      }
+    }
+    if (f.settings.scale && (*f.settings.scale < 1 || *f.settings.scale > 16)) return "a scale out of range taken";
+  } catch (const std::exception& e) {
+    return std::string("escaped the settings reader: ") + e.what();
+  }
+  try {
+    parseControllerScript(text, "pad.txt");
+  } catch (const ScriptError&) {
+  } catch (const std::exception& e) {
+    return std::string("escaped the controller script reader: ") + e.what();
+  }
+  return "";
+}
+
 int runOne(std::string (*target)(Input), Input input) {
   const std::string fault = target(input);
   if (!fault.empty()) {
@@ -272,6 +300,7 @@ std::span<const Target> targets() {
       {"save_load", saveLoad},         {"input_script", inputScript}, {"pack_tmx", packTmx},
       {"pack_tsx", packTsx},           {"pack_texts", packTexts},     {"pack_sequences", packSequences},
       {"pack_palette", packPalette},   {"pack_png", packPng},         {"game", game},
+      {"settings", settings},
   };
   return All;
 }

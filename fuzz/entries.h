@@ -22,6 +22,8 @@ std::string packTexts(Input input);    // texts.toml
 std::string packSequences(Input input);  // sequences.toml
 std::string packPalette(Input input);  // palette.gpl
 std::string packPng(Input input);      // an indexed PNG of one of the sheet sizes
+// The input as the player's settings file (isles.toml), then as a controller script.
+std::string settings(Input input);
 // The input as a stream of scan codes played into the whole game, up to 2000 passes,
 // the invariants checked after every pass.
 std::string game(Input input);
