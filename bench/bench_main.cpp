@@ -14,6 +14,7 @@
 #include "bench_world.h"
 #include "host/common/host_headless.h"
 #include "host/common/input_script.h"
+#include "host/common/play.h"
 #include "host/native/run.h"
 #include "game/screens/screens.h"
 

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "child_process.h"
+#include "png_craft.h"
 #include "temp_dir.h"
 
 namespace isles::test {
@@ -51,28 +52,6 @@ void replaceBy(const fs::path& p, const std::function<void(const fs::path&)>& ma
 }
 
 // ---- PNGs written by hand ----
-
-void putBig(std::string& s, uint32_t v) {
-  for (int i = 3; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-std::string chunk(const char* type, const std::string& data) {
-  std::string out;
-  putBig(out, static_cast<uint32_t>(data.size()));
-  const std::string body = std::string(type, 4) + data;
-  out += body;
-  putBig(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
-  return out;
-}
-
-std::string deflated(const std::string& raw) {
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
-            static_cast<uLong>(raw.size()), 9);
-  out.resize(size);
-  return out;
-}
 
 // An indexed PNG whose header says width x height, with `texts` compressed text chunks of
 // a megabyte of zeros each (a kilobyte in the file).

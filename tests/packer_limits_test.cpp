@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "data/pack/packer.h"
+#include "png_craft.h"
 #include "temp_dir.h"
 
 namespace isles {
@@ -23,6 +24,9 @@ namespace fs = std::filesystem;
 using pack::ImageLimit;
 using pack::TextFileLimit;
 using pack::TiledFileLimit;
+using test::chunk;
+using test::deflated;
+using test::putBig;
 
 // ---- a copy of the data folder, and edits of its files ----
 
@@ -94,28 +98,6 @@ void replaceByLink(const fs::path& p, const fs::path& target) {
 }
 
 // ---- PNGs written by hand ----
-
-void putBig(std::string& s, uint32_t v) {
-  for (int i = 3; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-std::string chunk(const char* type, const std::string& data) {
-  std::string out;
-  putBig(out, static_cast<uint32_t>(data.size()));
-  const std::string body = std::string(type, 4) + data;
-  out += body;
-  putBig(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
-  return out;
-}
-
-std::string deflated(const std::string& raw) {
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
-            static_cast<uLong>(raw.size()), 9);
-  out.resize(size);
-  return out;
-}
 
 // An 8-bit indexed PNG whose header says width x height, with `texts` compressed text
 // chunks of a megabyte of zeros each before the pixels, and pixels for a 12x10 image only.

@@ -1,0 +1,108 @@
+# The browser build: the game as WebAssembly and the static site around it. Included by
+# the top CMakeLists.txt when configured with emcmake (Debian's emscripten); scripts/build-web
+# does that. It takes the portable folders whole (the PC model, the data blocks, the game,
+# what every host shares, the browser host) and nothing that needs libpng, pugixml or SDL.
+#
+#   ISLES_PACK      a native isles-pack, which packs data/ into the blob the game embeds
+#   ISLES_WEB_SITE  where the site is laid out (default: build/web in the source tree)
+
+if(ISLES_SANITIZE OR ISLES_FUZZ)
+  message(FATAL_ERROR "the browser build has no sanitizers or fuzzers: configure it without ISLES_SANITIZE and ISLES_FUZZ")
+endif()
+
+get_filename_component(ISLES_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+set(ISLES_PACK "" CACHE FILEPATH "A native isles-pack, to pack data/ for the browser build")
+set(ISLES_WEB_SITE "${ISLES_ROOT}/build/web" CACHE PATH "Where the browser build lays out its site")
+set(ISLES_ASYNCIFY_STACK 65536 CACHE STRING "Bytes of the stack Asyncify may save when the game waits")
+if(NOT ISLES_PACK OR NOT EXISTS "${ISLES_PACK}")
+  message(FATAL_ERROR "the browser build needs a native isles-pack: pass -DISLES_PACK=PATH (scripts/build-web builds one)")
+endif()
+if(NOT CMAKE_BUILD_TYPE)
+  set(CMAKE_BUILD_TYPE Release CACHE STRING "" FORCE)
+endif()
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
+
+# Optimised links run emscripten's JavaScript optimiser, which finds Debian's node-acorn
+# only through NODE_PATH.
+set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
+
+# The toolchain searches emscripten's sysroot only; the header-only libraries come from a
+# folder that holds nothing but them, as /usr/include would bring in glibc's headers.
+set(ISLES_HEADER_ONLY "${CMAKE_BINARY_DIR}/header_only")
+file(MAKE_DIRECTORY "${ISLES_HEADER_ONLY}")
+foreach(lib nlohmann toml++)
+  if(NOT EXISTS "/usr/include/${lib}")
+    message(FATAL_ERROR "/usr/include/${lib} is missing: run scripts/install-deps")
+  endif()
+  file(CREATE_LINK "/usr/include/${lib}" "${ISLES_HEADER_ONLY}/${lib}" SYMBOLIC)
+endforeach()
+
+configure_file(${ISLES_ROOT}/src/game/build_config.h.in ${CMAKE_BINARY_DIR}/generated/game/build_config.h @ONLY)
+
+# C++ exceptions end a run (the frame limit, the program's exit) and carry the errors.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+
+function(isles_web_layer name)
+  cmake_parse_arguments(PARSE_ARGV 1 L "" "" "FOLDERS;LINKS")
+  set(sources "")
+  foreach(folder IN LISTS L_FOLDERS)
+    file(GLOB found CONFIGURE_DEPENDS ${ISLES_ROOT}/src/${folder}/*.cpp)
+    list(APPEND sources ${found})
+  endforeach()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${ISLES_ROOT}/src ${CMAKE_BINARY_DIR}/generated)
+  target_include_directories(${name} SYSTEM PUBLIC ${ISLES_HEADER_ONLY})
+  target_link_libraries(${name} PUBLIC ${L_LINKS})
+endfunction()
+
+isles_web_layer(isles_pc FOLDERS pc)
+isles_web_layer(isles_data FOLDERS data)
+isles_web_layer(isles_game
+  FOLDERS game game/render game/screens game/world game/shell game/interact game/inventory game/battle
+  LINKS isles_pc isles_data)
+isles_web_layer(isles_host FOLDERS host/common LINKS isles_game)
+
+file(GLOB_RECURSE ISLES_DATA_FILES CONFIGURE_DEPENDS ${ISLES_ROOT}/data/*)
+set(ISLES_EMBEDDED ${CMAKE_BINARY_DIR}/generated/embedded_data.cpp)
+add_custom_command(
+  OUTPUT ${ISLES_EMBEDDED}
+  COMMAND ${ISLES_PACK} --embed ${ISLES_EMBEDDED} ${ISLES_ROOT}/data
+  DEPENDS ${ISLES_PACK} ${ISLES_DATA_FILES}
+  COMMENT "Packing data/"
+  VERBATIM)
+add_library(isles_embedded STATIC ${ISLES_EMBEDDED})
+target_link_libraries(isles_embedded PUBLIC isles_data)
+
+# The page's side of the program: what it imports (host_lib.js) and what runs before main
+# (host_pre.js: the save folder comes back from the browser's storage).
+set(ISLES_WEB_JS_LIBRARY ${ISLES_ROOT}/web/host_lib.js)
+set(ISLES_WEB_PRE_JS ${ISLES_ROOT}/web/host_pre.js)
+file(GLOB ISLES_WEB_SOURCES CONFIGURE_DEPENDS ${ISLES_ROOT}/src/host/web/*.cpp)
+add_executable(isles ${ISLES_WEB_SOURCES})
+target_link_libraries(isles PRIVATE isles_host isles_embedded)
+target_link_options(isles PRIVATE
+  # The game waits inside its own loop; Asyncify lets it sleep there and give the browser
+  # its turn. Only these imports sleep, besides emscripten_sleep.
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=${ISLES_ASYNCIFY_STACK} "-sASYNCIFY_IMPORTS=['web_sync_save','web_yield']"
+  -sINITIAL_MEMORY=33554432 -sALLOW_MEMORY_GROWTH=1
+  -sEXIT_RUNTIME -sMODULARIZE -sEXPORT_NAME=createIsles -sENVIRONMENT=web
+  -lidbfs.js
+  "--js-library=${ISLES_WEB_JS_LIBRARY}"
+  "--pre-js=${ISLES_WEB_PRE_JS}")
+set_property(TARGET isles APPEND PROPERTY LINK_DEPENDS ${ISLES_WEB_JS_LIBRARY} ${ISLES_WEB_PRE_JS})
+
+# The site: the page, its script and style, and the program, copied into the folder a
+# static web host serves (nothing else in it is touched).
+set(ISLES_WEB_PAGE_FILES ${ISLES_ROOT}/web/index.html ${ISLES_ROOT}/web/page.js ${ISLES_ROOT}/web/style.css)
+set(ISLES_SITE_STAMP ${CMAKE_BINARY_DIR}/site.stamp)
+add_custom_command(
+  OUTPUT ${ISLES_SITE_STAMP}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${ISLES_WEB_SITE}
+  COMMAND ${CMAKE_COMMAND} -E copy ${ISLES_WEB_PAGE_FILES} ${ISLES_WEB_SITE}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE_DIR:isles>/isles.js $<TARGET_FILE_DIR:isles>/isles.wasm ${ISLES_WEB_SITE}
+  COMMAND ${CMAKE_COMMAND} -E touch ${ISLES_SITE_STAMP}
+  DEPENDS isles ${ISLES_WEB_PAGE_FILES}
+  COMMENT "Laying out the site in ${ISLES_WEB_SITE}"
+  VERBATIM)
+add_custom_target(isles_site ALL DEPENDS ${ISLES_SITE_STAMP})
