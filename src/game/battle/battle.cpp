@@ -116,7 +116,7 @@ void startBattle(Game& g) {
   s.viewX = ArenaViewX;
   s.viewY = ArenaViewY;
   s.currentArea = ArenaArea;
-  clearFrame(g.backBuffer);
+  clearBelowMap(g.backBuffer);
   drawMap(g);
   drawPlayer(g);
   drawHearts(g);
@@ -127,7 +127,7 @@ void startBattle(Game& g) {
 
   do {
     movePlayer(g);
-    clearFrame(g.backBuffer);
+    clearBelowMap(g.backBuffer);
     drawMap(g);
     drawPlayer(g);
     drawMonsters(g);

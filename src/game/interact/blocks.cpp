@@ -88,11 +88,18 @@ void pushBlock(Game& g) {
       case Facing::Left: column = 128 + k; row = rowAcross; break;
       default: column = 192 - k; row = rowAcross; break;
     }
-    clearFrame(g.backBuffer);
-    drawMap(g);
+    // The view's steps with the sliding block before the darkness, which blacks out all
+    // but its window: there only that window of the map is drawn.
+    const bool dark = g.isDark();
+    if (dark) {
+      drawMapWithin(g, LitWindow);
+    } else {
+      clearBelowMap(g.backBuffer);
+      drawMap(g);
+    }
     drawPlayer(g);
     drawTileAt(g, tile, column, row);
-    if (g.isDark()) drawDarkness(g);
+    if (dark) drawDarkness(g);
     if (s.inventoryOpen == 1) runInventory(g);
     drawHearts(g);
     presentFrame(g);

@@ -71,10 +71,7 @@ void runConversation(Game& g) {
   s.partnerText = partner->textIndex;
 
   for (;;) {
-    clearFrame(g.backBuffer);
-    drawMap(g);
-    drawPlayer(g);
-    if (g.isDark()) drawDarkness(g);
+    drawView(g);
     drawConversation(g);
     if (s.inventoryOpen == 1) {
       const uint8_t line = s.menuLine;

@@ -18,7 +18,7 @@ void refuseDarkArea(Game& g) {
   s.viewY = s.viewY + 1 >= s.mapHeight ? 0 : static_cast<uint16_t>(s.viewY + 1);
   s.fineY = 0;
   for (;;) {
-    clearFrame(g.backBuffer);
+    clearBelowMap(g.backBuffer);
     drawMap(g);
     drawPlayer(g);
     drawMessageBox(g);

@@ -23,7 +23,7 @@ uint8_t fullHealth(const GameState& s) { return static_cast<uint8_t>(s.maxHealth
 
 // The frame that follows a change of scene: no darkness, no box.
 void composePlainFrame(Game& g) {
-  clearFrame(g.backBuffer);
+  clearBelowMap(g.backBuffer);
   drawMap(g);
   drawPlayer(g);
   drawHearts(g);
@@ -79,10 +79,7 @@ void runInventory(Game& g) {
   GameState& s = g.s;
   openList(s);
   for (;;) {
-    clearFrame(g.backBuffer);
-    drawMap(g);
-    drawPlayer(g);
-    if (g.isDark()) drawDarkness(g);
+    drawView(g);
     drawInventory(g);
     drawHearts(g);
     presentFrame(g);

@@ -15,6 +15,11 @@ constexpr uint16_t DacData = 0x3C9;
 
 void clearFrame(Frame& frame) { std::memset(frame.data(), 0, frame.size()); }
 
+void clearBelowMap(Frame& frame) {
+  constexpr size_t MapBytes = size_t{MapView.height} * ScreenWidth;
+  std::memset(frame.data() + MapBytes, 0, frame.size() - MapBytes);
+}
+
 void copyFrame(Frame& destination, const Frame& source) {
   std::memcpy(destination.data(), source.data(), destination.size());
 }

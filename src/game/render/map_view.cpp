@@ -1,4 +1,5 @@
 // The scrolling, wrapping map view.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
@@ -8,9 +9,6 @@
 namespace isles {
 
 namespace {
-constexpr unsigned MiddleBands = 11;
-constexpr unsigned MiddleSegments = 19;
-
 // The rows of one segment, `Span` pixels each: with the width fixed at compile time a row
 // is a move or two instead of a call to memcpy. One routine per width, 0 to 16.
 template <unsigned Span>
@@ -21,58 +19,67 @@ using SegmentCopy = void (*)(uint8_t*, const uint8_t*, unsigned);
 constexpr auto SegmentCopies = []<unsigned... Span>(std::integer_sequence<unsigned, Span...>) {
   return std::array<SegmentCopy, sizeof...(Span)>{&copySegment<Span>...};
 }(std::make_integer_sequence<unsigned, TileSize + 1>{});
+
+// A column of segments: where its pixels come from in a row of tiles, and where they go.
+struct ColumnSegment {
+  uint32_t mapColumn;
+  uint16_t firstTileColumn, span, screenColumn;
+};
+// 320 pixels starting anywhere in a tile cross at most 21 tiles.
+constexpr unsigned MaxColumnSegments = ScreenWidth / TileSize + 1;
 }  // namespace
 
-// The view is laid out in tile-sized segments, band by band, keeping a running cell
-// number instead of dividing per tile; each band crosses the map's right edge at most
-// once and the frame its bottom edge at most once, since maps are at least 20 x 12.
-void drawMap(Game& g) {
+void drawMap(Game& g) { drawMapWithin(g, MapView); }
+
+// Pixel (x, y) of the view shows pixel ((fineX + x) % 16, (fineY + y) % 16) of the tile
+// in map cell (viewX + (fineX + x) / 16, viewY + (fineY + y) / 16), both wrapping at the
+// map's edges. The rectangle is laid out in tile-sized segments: its columns once, as
+// they are the same for every band of tile rows, then band by band, each segment's rows
+// copied together.
+void drawMapWithin(Game& g, ScreenRect rect) {
   const GameState& s = g.s;
   const uint32_t width = s.mapWidth;
   const uint32_t height = s.mapHeight;
   const uint8_t* cells = g.at(s.currentMap) + 4;
   const uint8_t* tiles = g.tileBank.data();
-  uint8_t* screen = g.backBuffer.data();
   const unsigned fineX = s.fineX & 15u;
   const unsigned fineY = s.fineY & 15u;
 
-  uint32_t rowCell = static_cast<uint32_t>(s.viewY) * width + s.viewX;
-  uint32_t rowCountdown = height - s.viewY;
-  unsigned screenRow = 0;
-  const unsigned bands = MiddleBands + 1 + (fineY != 0 ? 1 : 0);
-
-  for (unsigned band = 0; band < bands; ++band) {
-    if (band > 0) {
-      rowCell += width;
-      if (--rowCountdown == 0) rowCell -= width * height;
+  std::array<ColumnSegment, MaxColumnSegments> columns{};
+  unsigned segments = 0;
+  {
+    uint32_t mapColumn = (s.viewX + (fineX + rect.left) / TileSize) % width;
+    unsigned tileColumn = (fineX + rect.left) % TileSize;
+    for (unsigned x = rect.left; x < rect.left + rect.width;) {
+      const unsigned span = std::min<unsigned>(TileSize - tileColumn, rect.left + rect.width - x);
+      columns[segments++] = {mapColumn, static_cast<uint16_t>(tileColumn), static_cast<uint16_t>(span),
+                             static_cast<uint16_t>(x)};
+      x += span;
+      tileColumn = 0;
+      if (++mapColumn == width) mapColumn = 0;
     }
-    const unsigned firstTileRow = band == 0 ? fineY : 0;
-    const unsigned endTileRow = (band == bands - 1 && fineY != 0) ? fineY : TileSize;
+  }
 
-    uint32_t cell = rowCell;
-    uint32_t columnCountdown = width - s.viewX;
-    const unsigned segments = MiddleSegments + 1 + (fineX != 0 ? 1 : 0);
-    unsigned screenColumn = 0;
-    for (unsigned segment = 0; segment < segments; ++segment) {
-      if (segment > 0) {
-        ++cell;
-        if (--columnCountdown == 0) cell -= width;
-      }
-      const unsigned firstTileColumn = segment == 0 ? fineX : 0;
-      const unsigned endTileColumn = (segment == segments - 1 && fineX != 0) ? fineX : TileSize;
-      const unsigned span = endTileColumn - firstTileColumn;
-      const uint8_t* tile = tiles + static_cast<size_t>(cells[cell]) * TileSize * TileSize;
-      uint8_t* const out = screen + screenRow * ScreenWidth + screenColumn;
-      const uint8_t* const in = tile + firstTileRow * TileSize + firstTileColumn;
-      const unsigned rows = endTileRow - firstTileRow;
-      if (span == TileSize && rows == TileSize) {
+  uint32_t mapRow = (s.viewY + (fineY + rect.top) / TileSize) % height;
+  unsigned tileRow = (fineY + rect.top) % TileSize;
+  for (unsigned y = rect.top; y < rect.top + rect.height;) {
+    const unsigned rows = std::min<unsigned>(TileSize - tileRow, rect.top + rect.height - y);
+    const uint8_t* const rowCells = cells + mapRow * width;
+    uint8_t* const line = g.backBuffer.data() + y * ScreenWidth;
+    for (unsigned i = 0; i < segments; ++i) {
+      const ColumnSegment& c = columns[i];
+      const uint8_t* const in =
+          tiles + static_cast<size_t>(rowCells[c.mapColumn]) * TileSize * TileSize + tileRow * TileSize + c.firstTileColumn;
+      uint8_t* const out = line + c.screenColumn;
+      if (c.span == TileSize && rows == TileSize) {
         copySegment<TileSize>(out, in, TileSize);  // most segments: a whole tile
       } else {
-        SegmentCopies[span](out, in, rows);
+        SegmentCopies[c.span](out, in, rows);
       }
-      screenColumn += span;
     }
-    screenRow += endTileRow - firstTileRow;
+    y += rows;
+    tileRow = 0;
+    if (++mapRow == height) mapRow = 0;
   }
 }
 

@@ -1,5 +1,7 @@
 // The hero, the darkness of dark areas, the hearts and the screen shake.
 #include <algorithm>
+#include <cstring>
+#include <tuple>
 
 #include "game/render/render.h"
 
@@ -14,11 +16,13 @@ constexpr uint8_t SpaceMake = 0x39;
 // linearly past column 319, as the frame is one array, but nothing lands past its end.
 void blitSprite(Frame& frame, const uint8_t* sprite, uint32_t width, uint32_t height, uint32_t position) {
   for (uint32_t r = 0; r < height; ++r) {
-    for (uint32_t c = 0; c < width; ++c) {
-      const uint8_t pixel = sprite[r * width + c];
-      const uint32_t at = position + r * ScreenWidth + c;
-      if (pixel != Transparent && at < FrameSize) frame[at] = pixel;
-    }
+    const uint8_t* const in = sprite + r * width;
+    const uint32_t at = position + r * ScreenWidth;
+    if (at >= FrameSize) break;
+    uint8_t* const out = frame.data() + at;
+    // A select rather than a branch, so that a row is a few vector operations.
+    const uint32_t inside = std::min<uint32_t>(width, FrameSize - at);
+    for (uint32_t c = 0; c < inside; ++c) out[c] = in[c] != Transparent ? in[c] : out[c];
   }
 }
 
@@ -49,29 +53,33 @@ const uint8_t* chooseSprite(Game& g) {
 void drawPlayer(Game& g) { blitSprite(g.backBuffer, chooseSprite(g), 16, 16, PlayerPosition); }
 
 void drawDarkness(Game& g) {
-  constexpr uint32_t MaskWidth = 73, MaskHeight = 72, Top = 68, Left = 132;
-  clearFrame(g.scratchBuffer);
+  constexpr ScreenRect W = LitWindow;
+  static_assert(size_t{W.width} * W.height == std::tuple_size_v<decltype(g.data.darknessMask)>);
+  uint8_t* const frame = g.backBuffer.data();
   const uint8_t* mask = g.data.darknessMask.data();
-  for (uint32_t r = 0; r < MaskHeight; ++r) {
-    const uint32_t row = (Top + r) * ScreenWidth + Left;
-    for (uint32_t c = 0; c < MaskWidth; ++c) {
-      g.scratchBuffer[row + c] = static_cast<uint8_t>(g.backBuffer[row + c] & mask[r * MaskWidth + c]);
-    }
+  // In place: black up to the window's first row, each of its rows masked, the gap to the
+  // next row black (the frame is one array), and black after its last row.
+  size_t blackFrom = 0;
+  for (uint32_t r = 0; r < W.height; ++r, mask += W.width) {
+    uint8_t* const row = frame + (W.top + r) * ScreenWidth + W.left;
+    std::memset(frame + blackFrom, 0, static_cast<size_t>(row - frame) - blackFrom);
+    for (uint32_t c = 0; c < W.width; ++c) row[c] = static_cast<uint8_t>(row[c] & mask[c]);
+    blackFrom = static_cast<size_t>(row - frame) + W.width;
   }
-  copyFrame(g.backBuffer, g.scratchBuffer);
+  std::memset(frame + blackFrom, 0, FrameSize - blackFrom);
 }
 
 void drawHearts(Game& g) {
   constexpr uint32_t IconWidth = 12, IconHeight = 10, HeartsInRow = 24;
   const uint32_t hearts = std::min<uint32_t>(g.s.maxHealth, HeartsInRow);
-  const uint8_t* icon = g.data.heartIcon.data();
   for (uint32_t i = 0; i < hearts; ++i) {
-    const bool full = i < g.s.health;
-    const uint32_t position = 2 * ScreenWidth + 3 + 13 * i;
-    for (uint32_t r = 0; r < IconHeight; ++r) {
+    // An empty heart is the icon's silhouette in black.
+    const uint8_t ink = i < g.s.health ? 0xFF : 0;
+    const uint8_t* icon = g.data.heartIcon.data();
+    uint8_t* out = g.backBuffer.data() + 2 * ScreenWidth + 3 + 13 * i;
+    for (uint32_t r = 0; r < IconHeight; ++r, icon += IconWidth, out += ScreenWidth) {
       for (uint32_t c = 0; c < IconWidth; ++c) {
-        const uint8_t pixel = icon[r * IconWidth + c];
-        if (pixel != Transparent) g.backBuffer[position + r * ScreenWidth + c] = full ? pixel : 0;
+        out[c] = icon[c] != Transparent ? static_cast<uint8_t>(icon[c] & ink) : out[c];
       }
     }
   }

@@ -9,8 +9,19 @@
 
 namespace isles {
 
+// A rectangle of the frame, in pixels.
+struct ScreenRect {
+  uint32_t left, top, width, height;
+};
+// The map's part of the frame: drawMap covers rows 0 to 191 at any fine offset.
+inline constexpr ScreenRect MapView{0, 0, ScreenWidth, 192};
+// The window drawDarkness leaves lit, where its mask goes; it blacks out all the rest.
+inline constexpr ScreenRect LitWindow{132, 68, 73, 72};
+
 // frame buffers, presentation and palette
 void clearFrame(Frame& frame);
+// The rows below the map view: what clearFrame leaves to clear when drawMap follows.
+void clearBelowMap(Frame& frame);
 void copyFrame(Frame& destination, const Frame& source);
 void waitVerticalRetrace(Game& g);
 void presentFrame(Game& g);
@@ -25,6 +36,11 @@ void setSeaColours(Game& g);
 
 // the map view
 void drawMap(Game& g);
+// drawMap's pixels inside `rect` (within MapView) only; the rest of the frame is left.
+void drawMapWithin(Game& g, ScreenRect rect);
+// The view under a screen's overlays: clearFrame, drawMap, drawPlayer and, in a dark area,
+// drawDarkness, drawn without the bytes a later step covers or blacks out.
+void drawView(Game& g);
 
 // the hero and the overlays
 void drawPlayer(Game& g);

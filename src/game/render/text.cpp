@@ -73,10 +73,7 @@ void drawMenuLine(Game& g, const uint8_t* text, uint16_t column, uint16_t row, b
 
 void showMessage(Game& g, const uint8_t* text) {
   for (;;) {
-    clearFrame(g.backBuffer);
-    drawMap(g);
-    drawPlayer(g);
-    if (g.isDark()) drawDarkness(g);
+    drawView(g);
     drawMessageBox(g);
     drawText(g, text);
     drawHearts(g);

@@ -8,10 +8,7 @@
 namespace isles {
 
 void composeFrame(Game& g) {
-  clearFrame(g.backBuffer);
-  drawMap(g);
-  drawPlayer(g);
-  if (g.isDark()) drawDarkness(g);
+  drawView(g);
   if (g.s.inventoryOpen == 1) runInventory(g);
   drawHearts(g);
   presentFrame(g);
@@ -20,10 +17,7 @@ void composeFrame(Game& g) {
 uint8_t askYesNo(Game& g, const uint8_t* question) {
   g.s.quitRequested = 0;
   for (;;) {
-    clearFrame(g.backBuffer);
-    drawMap(g);
-    drawPlayer(g);
-    if (g.isDark()) drawDarkness(g);
+    drawView(g);
     if (g.s.inventoryOpen == 1) runInventory(g);
     drawMessageBox(g);
     drawText(g, question);

@@ -1,8 +1,5 @@
 #include "host/common/config.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +8,7 @@
 #include <sstream>
 #include <toml++/toml.h>
 
+#include "data/bounded_file.h"
 #include "data/quote.h"
 
 namespace isles {
@@ -151,36 +149,23 @@ bool replaceFile(const std::filesystem::path& file, const std::string& text) {
 
 // The text of a small plain file; nullopt with `why` set when it is not one.
 std::optional<std::string> readSmallFile(const std::filesystem::path& file, std::string& why) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    why = std::strerror(errno);
-    return std::nullopt;
+  const BoundedFile read = readBoundedFile(file, SettingsFileLimit);
+  switch (read.result) {
+    case BoundedFile::Result::Read:
+      return std::string(read.bytes.begin(), read.bytes.end());
+    case BoundedFile::Result::NotRegular:
+      why = "it is " + fileKind(read.mode) + ", not a plain file";
+      break;
+    case BoundedFile::Result::TooLarge:
+      why = (read.grew ? std::string("it grew past") : "it is " + std::to_string(read.size) + " bytes, more than") +
+            " the " + std::to_string(SettingsFileLimit) + " a settings file may have";
+      break;
+    case BoundedFile::Result::CannotOpen:
+    case BoundedFile::Result::CannotRead:
+      why = std::strerror(read.error);
+      break;
   }
-  struct stat info {};
-  std::string text;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    why = "not a plain file";
-  } else if (static_cast<uint64_t>(info.st_size) > SettingsFileLimit) {
-    why = std::to_string(info.st_size) + " bytes, more than the " + std::to_string(SettingsFileLimit) + " a settings file may have";
-  } else {
-    text.resize(SettingsFileLimit + 1);
-    size_t got = 0;
-    for (;;) {
-      const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-      if (got == text.size()) break;
-    }
-    if (got > SettingsFileLimit) {
-      why = "grew past the " + std::to_string(SettingsFileLimit) + " bytes a settings file may have";
-    } else {
-      text.resize(got);
-    }
-  }
-  ::close(fd);
-  if (!why.empty()) return std::nullopt;
-  return text;
+  return std::nullopt;
 }
 
 }  // namespace

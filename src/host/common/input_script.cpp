@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "data/bounded_file.h"
 #include "data/quote.h"
 #include "host/common/key_codes.h"
 
@@ -224,55 +225,23 @@ InputScript parseInputScript(std::string_view text, std::string_view sourceName)
 
 namespace {
 
-// What a file that is not a regular one is, for the refusal.
-std::string fileKind(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "of another kind";
-}
-
-ScriptError notRegular(const std::string& shown, mode_t mode) {
-  return ScriptError("the input script " + shown + " is " + fileKind(mode) + ", not a regular file");
-}
-
 std::string readScriptFile(const std::filesystem::path& file) {
   const std::string shown = quotedPath(file);
-  // Without O_NONBLOCK a FIFO would hold the open until something writes to it; the kind
-  // is checked on what was opened, so it cannot change in between.
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    const int error = errno;
-    // A socket cannot be opened at all; say what it is rather than "no such device".
-    struct stat info {};
-    if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-      throw notRegular(shown, info.st_mode);
-    }
-    throw ScriptError("cannot read the input script " + shown + ": " + std::strerror(error));
-  }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } const closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) throw ScriptError("cannot read the input script " + shown + ": " + std::strerror(errno));
-  if (!S_ISREG(info.st_mode)) throw notRegular(shown, info.st_mode);
-  // Read up to the limit rather than trusting the size fstat gives: files of /proc report none.
-  std::string text;
-  std::vector<char> chunk(64 * 1024);
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk.data(), chunk.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw ScriptError("cannot read the input script " + shown + ": " + std::strerror(errno));
-    if (n == 0) return text;
-    if (text.size() + static_cast<size_t>(n) > MaxInputScriptBytes) {
+  // One byte more than the limit is a file over it, however it is counted.
+  const BoundedFile read = readBoundedFile(file, MaxInputScriptBytes);
+  switch (read.result) {
+    case BoundedFile::Result::Read:
+      return std::string(read.bytes.begin(), read.bytes.end());
+    case BoundedFile::Result::NotRegular:
+      throw ScriptError("the input script " + shown + " is " + fileKind(read.mode) + ", not a regular file");
+    case BoundedFile::Result::TooLarge:
       throw ScriptError("the input script " + shown + " is larger than " + std::to_string(MaxInputScriptBytes >> 20) +
                         " MiB, the most a script or demo may be");
-    }
-    text.append(chunk.data(), static_cast<size_t>(n));
+    case BoundedFile::Result::CannotOpen:
+    case BoundedFile::Result::CannotRead:
+      break;
   }
+  throw ScriptError("cannot read the input script " + shown + ": " + std::strerror(read.error));
 }
 
 }  // namespace

@@ -1,0 +1,66 @@
+// What the page gives the program (web/host_lib.js, which hands each call to page.js).
+// Every function returns at once except web_sync_save and web_yield, which sleep
+// (Asyncify) and let the browser run.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+// Retrace `pass` begins. `rgba` is the new picture (320x200, 4 bytes a pixel), or null
+// when it has not changed since the last one.
+void web_present(const uint8_t* rgba, uint32_t pass);
+
+// Bits of the page's state: 1 hidden (another tab, a minimised window), 2 has the focus.
+int web_page_state();
+
+// The oldest key event from the keyboard: -1 for none, else its bits: 1 pressed (0
+// released), 2 a repeat. Its KeyboardEvent.code and its label (what it types unshifted,
+// or empty) are written NUL-terminated to `code` and `label`, cut to `size` bytes.
+int web_take_key(char* code, char* label, int size);
+
+// The oldest press or release of an on-screen control: -1 for none, 1 pressed, 0 let go
+// of. The control's name (as the controller bindings name them) goes to `control`.
+int web_take_touch(char* control, int size);
+
+// Writes the pads with the standard mapping, at most `pads`, each as 1 + 17 + 2 + 4
+// numbers (index; buttons 0 to 16 pressed as 0 or 1; the triggers' values; the axes), and
+// returns how many.
+int web_read_gamepads(double* out, int pads);
+
+// Settings the player saved on the page since the last call (TOML; the first call gives
+// those stored): a string from malloc for the caller to free, or null.
+char* web_take_settings();
+
+// A saved game the player gave the page as a file: bytes from malloc for the caller to
+// free, their number in `size`; null when none is waiting.
+uint8_t* web_take_save_upload(int* size);
+
+// Writes /save to the browser's storage and sleeps until it is there: 0 done, -1 failed.
+int web_sync_save();
+// Gives the browser a turn (a task of its own) before going on.
+void web_yield();
+
+// The page's layout: 1 for whole multiples of the picture only.
+void web_set_integer_scaling(int on);
+// The default settings text, for the page's settings panel.
+void web_offer_default_settings(const char* toml);
+// While the player's name is picked: what to say about picking it with a gamepad and with
+// the on-screen controls (each has a letter of its own); both empty when no name is
+// picked, the gamepad's also when there is no gamepad.
+void web_set_picker(const char* pad, const char* touch);
+// 1 while the game stands still because the page is hidden or has lost the focus.
+void web_set_paused(int paused);
+// A line for the player: 0 news, 1 a warning.
+void web_report(int kind, const char* text);
+
+// 1 when the page asks for the game's state (for tests of play with real key events);
+// web_set_state answers with the JSON of --dump-state.
+int web_state_requested();
+void web_set_state(const char* json);
+
+// The scenario's state dump (the JSON of --dump-state), the timedemo's result line.
+void web_set_dump(const char* json);
+void web_set_timedemo(const char* text);
+// The program has ended: its exit text (the text it wrote, or the error) and exit code.
+void web_ended(const char* text, int code);
+}

@@ -1,0 +1,87 @@
+// The host in the browser: virtual time paced to the page's clock (sleeping through
+// Asyncify, so the page runs while the game waits), every retrace put on the canvas, keys
+// from the keyboard, the on-screen controls and gamepads, and the save kept in the
+// browser's storage. It behaves as the window does: instant taps, the settings' bindings,
+// held keys let go of when the page loses the focus, the game stands still while the page
+// is hidden.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/common/controller_map.h"
+#include "host/common/key_queue.h"
+#include "host/common/live_host.h"
+#include "host/web/gamepads.h"
+#include "host/web/picture.h"
+#include "host/web/web_keyboard.h"
+
+namespace isles {
+
+class WebHost final : public LiveHost {
+ public:
+  // The settings come from the page (web_take_settings), now and whenever the player
+  // saves new ones; of the setup, the console, report and warn sinks and the frame limit
+  // are used.
+  explicit WebHost(LiveHostSetup setup);
+
+  void pace(Pc& pc, uint64_t ns) override;
+  void retrace(Pc& pc, uint64_t frame) override;
+  void consoleText(std::string_view text) override;
+  // The save is written to the browser's storage before the game goes on.
+  void fileCommitted() override;
+
+  WindowStats stats() const override;
+
+  // Puts the picture as it stands on the canvas (when the run has ended).
+  void presentNow(const Pc& pc);
+
+ private:
+  double dueMs(uint64_t ns) const { return originMs_ + static_cast<double>(ns) / 1e6; }
+  void applySettings(const std::string& text);
+  void readPage(Pc& pc);
+  void takeKeys();
+  void takeTouches(const Pc& pc);
+  void readGamepads(const Pc& pc);
+  void takeSaveUpload(const Pc& pc);
+  void showPicker(const Pc& pc);
+  bool paused() const;
+  void waitWhilePaused();
+  // Retrace `pass` begins: the picture goes out if it changed and `draw`.
+  void present(const Pc& pc, uint64_t pass, bool draw);
+  void release(std::vector<KeyEvent> events);
+
+  LiveHostSetup setup_;
+  WebKeyboard keyboard_;
+  std::optional<Gamepads> gamepads_;
+  // The on-screen controls are a controller of their own, always with the default
+  // bindings, so that their labels hold whatever the player binds a gamepad to.
+  std::optional<ControllerMap> touch_;
+  KeyQueue pendingKeys_;
+  bool pauseWhenUnfocused_ = false;
+  std::string pickerShown_ = "\n";  // nothing shown yet
+
+  bool started_ = false;
+  double originMs_ = 0;  // the page time of virtual time 0
+  std::optional<double> firstRetraceMs_;
+  double lastRetraceMs_ = 0;
+  uint64_t retraces_ = 0;
+  uint64_t presented_ = 0;
+
+  bool shownValid_ = false;
+  bool shownGraphics_ = false;
+  std::array<uint8_t, 768> shownDac_{};
+  std::array<uint8_t, size_t{ScreenWidth} * ScreenHeight> shown_{};
+  std::array<uint8_t, size_t{ScreenWidth} * ScreenHeight> current_{};
+  Rgba rgba_{};
+};
+
+// The name of the saved game in the PC's current directory, as the game writes it, and
+// its size: a file the player gives the page must be one.
+inline constexpr const char* SaveFileName = "SAVEFILE.DAT";
+inline constexpr size_t SaveFileSize = 56;
+
+}  // namespace isles

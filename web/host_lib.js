@@ -1,0 +1,117 @@
+// The functions the program imports (src/host/web/page.h). They only carry values across:
+// what the page does with pictures, keys and text belongs to Module.hostPage (page.js).
+mergeInto(LibraryManager.library, {
+  web_present: function (rgba, pass) {
+    Module['hostPage'].present(rgba ? HEAPU8.subarray(rgba, rgba + 320 * 200 * 4) : null, pass >>> 0);
+  },
+
+  web_page_state: function () {
+    var page = Module['hostPage'];
+    return (page.hidden() ? 1 : 0) | (page.focused() ? 2 : 0);
+  },
+
+  web_take_key: function (code, label, size) {
+    var event = Module['hostPage'].takeKey();
+    if (!event) return -1;
+    stringToUTF8(event.code, code, size);
+    stringToUTF8(event.label, label, size);
+    return (event.pressed ? 1 : 0) | (event.repeat ? 2 : 0);
+  },
+
+  web_take_touch: function (control, size) {
+    var event = Module['hostPage'].takeTouch();
+    if (!event) return -1;
+    stringToUTF8(event.control, control, size);
+    return event.down ? 1 : 0;
+  },
+
+  web_read_gamepads: function (out, pads) {
+    var records = Module['hostPage'].readGamepads(pads);
+    var at = out >> 3;
+    for (var p = 0; p < records.length; ++p) {
+      var r = records[p];
+      HEAPF64[at++] = r.index;
+      for (var b = 0; b < 17; ++b) HEAPF64[at++] = r.pressed[b] ? 1 : 0;
+      HEAPF64[at++] = r.triggers[0];
+      HEAPF64[at++] = r.triggers[1];
+      for (var a = 0; a < 4; ++a) HEAPF64[at++] = r.axes[a];
+    }
+    return records.length;
+  },
+
+  web_take_settings__deps: ['malloc'],
+  web_take_settings: function () {
+    var text = Module['hostPage'].takeSettings();
+    if (text === null) return 0;
+    var size = lengthBytesUTF8(text) + 1;
+    var p = _malloc(size);
+    stringToUTF8(text, p, size);
+    return p;
+  },
+
+  web_take_save_upload__deps: ['malloc'],
+  web_take_save_upload: function (size) {
+    var bytes = Module['hostPage'].takeSaveUpload();
+    if (bytes === null) return 0;
+    var p = _malloc(Math.max(bytes.length, 1));
+    HEAPU8.set(bytes, p);
+    HEAP32[size >> 2] = bytes.length;
+    return p;
+  },
+
+  // Sleeps (listed in ASYNCIFY_IMPORTS) until the browser's storage has taken the files.
+  web_sync_save__deps: ['$FS'],
+  web_sync_save: function () {
+    return Asyncify.handleSleep(function (wakeUp) {
+      FS.syncfs(false, function (error) {
+        if (error) Module['hostPage'].warn('isles: the browser could not store the saved game: ' + error);
+        Module['hostPage'].saveStored(!error);
+        wakeUp(error ? -1 : 0);
+      });
+    });
+  },
+
+  // A message to a port of our own comes back as a task of its own, with none of the
+  // minimum delay nested timers get.
+  web_yield: function () {
+    return Asyncify.handleSleep(function (wakeUp) {
+      var channel = new MessageChannel();
+      channel.port1.onmessage = function () {
+        channel.port1.close();
+        wakeUp();
+      };
+      channel.port2.postMessage(null);
+    });
+  },
+
+  web_set_integer_scaling: function (on) {
+    Module['hostPage'].setIntegerScaling(on !== 0);
+  },
+  web_offer_default_settings: function (toml) {
+    Module['hostPage'].offerDefaultSettings(UTF8ToString(toml));
+  },
+  web_set_picker: function (pad, touch) {
+    Module['hostPage'].setPicker(UTF8ToString(pad), UTF8ToString(touch));
+  },
+  web_set_paused: function (paused) {
+    Module['hostPage'].setPaused(paused !== 0);
+  },
+  web_report: function (kind, text) {
+    Module['hostPage'].report(kind === 1 ? 'warning' : 'news', UTF8ToString(text));
+  },
+  web_state_requested: function () {
+    return Module['hostPage'].stateRequested() ? 1 : 0;
+  },
+  web_set_state: function (json) {
+    Module['hostPage'].setState(UTF8ToString(json));
+  },
+  web_set_dump: function (json) {
+    Module['hostPage'].setDump(UTF8ToString(json));
+  },
+  web_set_timedemo: function (text) {
+    Module['hostPage'].setTimedemo(UTF8ToString(text));
+  },
+  web_ended: function (text, code) {
+    Module['hostPage'].ended(UTF8ToString(text), code);
+  },
+});

@@ -1,0 +1,442 @@
+// The page around the program: reads the address, fetches a script before main starts,
+// and gives the program the canvas, the keyboard, the on-screen controls, the gamepads,
+// the settings and the saved game. The program pulls what it needs at every retrace
+// (host_lib.js); the page only keeps it ready.
+//
+//   index.html                          play
+//   index.html?script=URL[&frames=N]    play an input script as fast as it goes, then show
+//                                       the state dump in #dump (the JSON of --dump-state)
+//   index.html?frames=N                 the same without input
+//   index.html?timedemo=URL             play a demo as fast as it goes, show passes per second
+'use strict';
+
+(function () {
+  const WIDTH = 320;
+  const HEIGHT = 200;
+  const SETTINGS_KEY = 'isles.settings';
+  const SAVE_NAME = 'SAVEFILE.DAT';
+  const MAX_MESSAGES = 6;
+  // Keys the browser keeps: reload, its own fullscreen, the developer tools.
+  const BROWSER_KEYS = new Set(['F5', 'F11', 'F12']);
+  const MODIFIER_CODES = new Set(['ControlLeft', 'ControlRight', 'MetaLeft', 'MetaRight']);
+
+  const $ = (id) => document.getElementById(id);
+  const canvas = $('screen');
+  const stage = $('stage');
+  const context = canvas.getContext('2d', { alpha: false });
+  const image = context.createImageData(WIDTH, HEIGHT);
+
+  const params = new URLSearchParams(location.search);
+  const mode = params.has('timedemo') ? 'timedemo' : params.has('script') || params.has('frames') ? 'scenario' : 'play';
+  let running = false;
+
+  // What the tests read: the passes begun, and the page time of the last one.
+  const stats = { passes: 0, lastPassMs: null, presented: 0 };
+  window.islesStats = stats;
+
+  // ---------------------------------------------------------------- messages
+
+  function report(kind, text) {
+    const list = $('messages');
+    const item = document.createElement('li');
+    item.className = kind;
+    item.textContent = text;
+    list.appendChild(item);
+    while (list.children.length > MAX_MESSAGES) list.firstChild.remove();
+    if (kind === 'warning') console.warn(text);
+  }
+
+  function fail(text) {
+    $('status').textContent = text;
+    console.error(text);
+  }
+
+  // ---------------------------------------------------------------- the picture
+
+  let integerScaling = false;
+
+  // As tall as fits in whole multiples of device pixels, then the whole number of columns
+  // that comes nearest to 4:3, as the window's integer scaling does.
+  function integerBlock(width, height) {
+    const rows = Math.floor(height / HEIGHT);
+    const mostColumns = Math.floor(width / WIDTH);
+    if (rows < 1 || mostColumns < 1) return null;
+    let best = 1;
+    let bestError = Infinity;
+    for (let columns = 1; columns <= mostColumns; ++columns) {
+      const error = Math.abs(Math.log((WIDTH * columns) / (HEIGHT * rows) / (4 / 3)));
+      if (error < bestError - 1e-12) { best = columns; bestError = error; }
+    }
+    return { columns: best, rows };
+  }
+
+  function layOut() {
+    const width = stage.clientWidth;
+    const height = stage.clientHeight;
+    if (width <= 0 || height <= 0) return;
+    const ratio = window.devicePixelRatio || 1;
+    let w = Math.min(width, (height * 4) / 3);
+    let h = (w * 3) / 4;
+    const block = integerScaling ? integerBlock(Math.floor(width * ratio), Math.floor(height * ratio)) : null;
+    if (block) {
+      w = (WIDTH * block.columns) / ratio;
+      h = (HEIGHT * block.rows) / ratio;
+    }
+    canvas.style.width = `${w}px`;
+    canvas.style.height = `${h}px`;
+  }
+  new ResizeObserver(layOut).observe(stage);
+  window.addEventListener('resize', layOut);
+
+  function present(rgba, pass) {
+    if (rgba) {
+      image.data.set(rgba);
+      context.putImageData(image, 0, 0);
+      ++stats.presented;
+    }
+    stats.passes = pass;
+    stats.lastPassMs = performance.now();
+  }
+
+  // ---------------------------------------------------------------- fullscreen
+
+  function fullscreenElement() { return document.fullscreenElement || document.webkitFullscreenElement || null; }
+
+  function toggleFullscreen() {
+    if (fullscreenElement()) {
+      (document.exitFullscreen || document.webkitExitFullscreen).call(document);
+      return;
+    }
+    const request = stage.requestFullscreen || stage.webkitRequestFullscreen;
+    if (!request) {
+      report('warning', 'This browser cannot show the game full screen.');
+      return;
+    }
+    Promise.resolve(request.call(stage, { navigationUI: 'hide' })).catch((e) => {
+      report('warning', `The browser did not go full screen: ${e.message}`);
+    });
+  }
+
+  document.addEventListener('fullscreenchange', () => {
+    const on = fullscreenElement() !== null;
+    $('fullscreen').textContent = on ? 'Leave fullscreen' : 'Fullscreen';
+    // Esc is the game's quit key: in fullscreen the browser lets the page have it (held
+    // down long, it still leaves fullscreen) where it can.
+    if (on && navigator.keyboard && navigator.keyboard.lock) navigator.keyboard.lock(['Escape']).catch(() => {});
+    layOut();
+    canvas.focus();
+  });
+  $('fullscreen').addEventListener('click', toggleFullscreen);
+
+  // ---------------------------------------------------------------- the keyboard
+
+  const keys = [];            // events for the program: {code, label, pressed, repeat}
+  const held = new Set();     // codes whose press went to the program
+  const swallowed = new Set();  // codes the page took (Alt+Enter)
+  let layoutMap = null;       // KeyboardEvent.code -> what the key types unshifted, where known
+
+  function readLayout() {
+    if (!navigator.keyboard || !navigator.keyboard.getLayoutMap) return;
+    navigator.keyboard.getLayoutMap().then((map) => { layoutMap = map; }, () => {});
+  }
+  readLayout();
+
+  function labelOf(e) {
+    const fromLayout = layoutMap && layoutMap.get(e.code);
+    if (fromLayout) return fromLayout;
+    return e.key && e.key.length === 1 && !e.shiftKey ? e.key : '';
+  }
+
+  function typing(target) {
+    return target instanceof HTMLElement && (target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName));
+  }
+
+  function releaseAllKeys() {
+    for (const code of held) keys.push({ code, label: '', pressed: false, repeat: false });
+    held.clear();
+    swallowed.clear();
+  }
+
+  window.addEventListener('keydown', (e) => {
+    if (!running || mode !== 'play' || typing(e.target) || $('settings').open) return;
+    if (BROWSER_KEYS.has(e.code) || ((e.ctrlKey || e.metaKey) && !MODIFIER_CODES.has(e.code))) return;
+    e.preventDefault();
+    // Alt+Enter belongs to the page: neither its press, repeats nor release reach the game.
+    if (swallowed.has(e.code)) return;
+    if (e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter')) {
+      swallowed.add(e.code);
+      toggleFullscreen();
+      return;
+    }
+    held.add(e.code);
+    // A held key's repeats give its make code again, as the keyboard's typematic does.
+    keys.push({ code: e.code, label: labelOf(e), pressed: true, repeat: e.repeat });
+  });
+
+  window.addEventListener('keyup', (e) => {
+    if (swallowed.delete(e.code)) { e.preventDefault(); return; }
+    if (!held.has(e.code)) return;
+    e.preventDefault();
+    held.delete(e.code);
+    keys.push({ code: e.code, label: labelOf(e), pressed: false, repeat: false });
+  });
+
+  // Keys held when the page loses the focus would never see their release.
+  window.addEventListener('blur', () => { releaseAllKeys(); touchReleaseAll(); readLayout(); });
+  document.addEventListener('visibilitychange', () => { if (document.hidden) { releaseAllKeys(); touchReleaseAll(); } });
+
+  // ---------------------------------------------------------------- on-screen controls
+
+  const touches = [];  // {control, down}
+  const touchButtons = [...document.querySelectorAll('#touch button')];
+
+  function setTouchShown(on) {
+    $('touch').hidden = !on;
+    $('touch-toggle').setAttribute('aria-pressed', on ? 'true' : 'false');
+    if (!on) touchReleaseAll();
+  }
+
+  function touchReleaseAll() {
+    for (const button of touchButtons) {
+      if (button.classList.contains('held')) {
+        button.classList.remove('held');
+        touches.push({ control: button.dataset.control, down: false });
+      }
+    }
+  }
+
+  for (const button of touchButtons) {
+    const control = button.dataset.control;
+    const down = (e) => {
+      e.preventDefault();
+      if (e.pointerId !== undefined) button.setPointerCapture(e.pointerId);
+      if (button.classList.contains('held')) return;
+      button.classList.add('held');
+      touches.push({ control, down: true });
+    };
+    const up = (e) => {
+      e.preventDefault();
+      if (!button.classList.contains('held')) return;
+      button.classList.remove('held');
+      touches.push({ control, down: false });
+    };
+    button.addEventListener('pointerdown', down);
+    button.addEventListener('pointerup', up);
+    button.addEventListener('pointercancel', up);
+    button.addEventListener('contextmenu', (e) => e.preventDefault());
+  }
+  $('touch-toggle').addEventListener('click', () => setTouchShown($('touch').hidden));
+  setTouchShown(mode === 'play' && (navigator.maxTouchPoints > 0 || matchMedia('(any-pointer: coarse)').matches));
+
+  // ---------------------------------------------------------------- gamepads
+
+  const unusedPads = new Set();
+  function readGamepads(most) {
+    const records = [];
+    if (!navigator.getGamepads) return records;
+    for (const pad of navigator.getGamepads()) {
+      if (!pad || !pad.connected) continue;
+      if (pad.mapping !== 'standard') {
+        if (!unusedPads.has(pad.id)) {
+          unusedPads.add(pad.id);
+          report('warning', `The gamepad "${pad.id}" has no standard mapping in this browser and is not used.`);
+        }
+        continue;
+      }
+      if (records.length === most) break;
+      const button = (i) => pad.buttons[i] || { pressed: false, value: 0 };
+      records.push({
+        index: pad.index,
+        pressed: Array.from({ length: 17 }, (_, i) => button(i).pressed),
+        triggers: [button(6).value, button(7).value],
+        axes: [0, 1, 2, 3].map((i) => pad.axes[i] || 0),
+      });
+    }
+    return records;
+  }
+
+  // ---------------------------------------------------------------- settings
+
+  let defaultSettings = '';
+  let pendingSettings = null;
+  function storedSettings() {
+    try {
+      return localStorage.getItem(SETTINGS_KEY);
+    } catch (e) {
+      return null;
+    }
+  }
+  pendingSettings = storedSettings();
+
+  $('settings-open').addEventListener('click', () => {
+    $('settings-text').value = storedSettings() ?? defaultSettings;
+    $('settings').showModal();
+  });
+  $('settings-save').addEventListener('click', () => {
+    const text = $('settings-text').value;
+    try {
+      localStorage.setItem(SETTINGS_KEY, text);
+    } catch (e) {
+      report('warning', `The browser did not keep the settings (${e.message}); they are used until the page is closed.`);
+    }
+    pendingSettings = text;
+    $('settings').close();
+  });
+  $('settings-defaults').addEventListener('click', () => { $('settings-text').value = defaultSettings; });
+  $('settings').addEventListener('close', () => canvas.focus());
+
+  // ---------------------------------------------------------------- the saved game
+
+  let module = null;
+  let pendingUpload = null;
+
+  $('download').addEventListener('click', () => {
+    const bytes = module && module.readSave();
+    if (!bytes) {
+      report('news', 'There is no saved game in this browser yet: save in the game with S.');
+      return;
+    }
+    const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = SAVE_NAME;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 0);
+    canvas.focus();
+  });
+
+  $('upload').addEventListener('change', async (e) => {
+    const file = e.target.files[0];
+    e.target.value = '';
+    canvas.focus();
+    if (!file || !module) return;
+    // A saved game is 56 bytes; the program refuses any other size, and one this large
+    // is not even read.
+    if (file.size > 65536) {
+      report('warning', `isles: ${file.name} is not a saved game of Isles (${file.size} bytes); the saved game is as it was`);
+      return;
+    }
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    if (module.readSave() && !confirm(`Replace the game saved in this browser with ${file.name}?`)) return;
+    pendingUpload = bytes;
+  });
+
+  // ---------------------------------------------------------------- the program's side
+
+  let stateRequests = [];
+
+  const hostPage = {
+    present,
+    hidden: () => document.hidden,
+    focused: () => document.hasFocus(),
+    takeKey: () => keys.shift() || null,
+    takeTouch: () => touches.shift() || null,
+    readGamepads,
+    takeSettings() {
+      const text = pendingSettings;
+      pendingSettings = null;
+      return text;
+    },
+    takeSaveUpload() {
+      const bytes = pendingUpload;
+      pendingUpload = null;
+      return bytes;
+    },
+    saveStored(ok) { if (ok) $('download').disabled = false; },
+    setIntegerScaling(on) { integerScaling = on; layOut(); },
+    offerDefaultSettings(text) { defaultSettings = text; },
+    setPicker(pad, touch) {
+      const picking = touch !== '';
+      const shown = !$('touch').hidden ? touch : pad;
+      $('picker').textContent = shown;
+      $('picker').hidden = shown === '';
+      for (const button of touchButtons) {
+        if (!button.dataset.label) button.dataset.label = button.textContent;
+        if (button.dataset.picking) button.textContent = picking ? button.dataset.picking : button.dataset.label;
+      }
+    },
+    setPaused(paused) { $('paused').hidden = !paused; },
+    report,
+    warn: (text) => report('warning', text),
+    // A state dump at the next retrace, for tests of play with real key events.
+    stateRequested: () => stateRequests.length > 0,
+    setState(json) {
+      const waiting = stateRequests;
+      stateRequests = [];
+      for (const resolve of waiting) resolve(JSON.parse(json));
+    },
+    setDump(json) {
+      $('dump').textContent = json;
+      $('dump').hidden = false;
+    },
+    setTimedemo(text) {
+      $('timedemo').textContent = text;
+      $('timedemo').hidden = false;
+    },
+    ended(text, code) {
+      running = false;
+      releaseAllKeys();
+      $('exit').textContent = text;
+      $('exit').hidden = text === '';
+      $('picker').hidden = true;
+      $('status').textContent = code === 0 ? 'The game has ended. Reload the page to play again.'
+                                           : `The game stopped (exit code ${code}). Reload the page to try again.`;
+      $('upload').disabled = true;
+      $('upload-label').classList.add('disabled');
+      document.body.dataset.exitCode = String(code);
+    },
+  };
+
+  // The game's state at the next retrace (play only), as the JSON of --dump-state.
+  window.islesState = () => new Promise((resolve) => stateRequests.push(resolve));
+
+  // ---------------------------------------------------------------- start
+
+  async function fetchFile(name) {
+    const url = new URL(params.get(name), location.href);
+    let response;
+    try {
+      response = await fetch(url);
+    } catch (e) {
+      throw new Error(`cannot fetch the ${name} ${url}: ${e.message}`);
+    }
+    if (!response.ok) throw new Error(`cannot fetch the ${name} ${url}: HTTP ${response.status}`);
+    const base = decodeURIComponent(url.pathname.split('/').pop() || name);
+    return { base, bytes: new Uint8Array(await response.arrayBuffer()) };
+  }
+
+  async function start() {
+    const args = [];
+    const files = {};
+    for (const name of ['script', 'timedemo']) {
+      if (!params.has(name)) continue;
+      const { base, bytes } = await fetchFile(name);
+      files[`/input/${name}`] = bytes;
+      args.push(`--${name}`, `/input/${name}`, '--script-name', base);
+    }
+    if (params.has('frames')) args.push('--frames', params.get('frames'));
+    if (mode === 'play') {
+      $('download').disabled = false;
+      $('upload').disabled = false;
+    } else {
+      $('upload-label').classList.add('disabled');
+    }
+    running = true;
+    $('status').textContent = mode === 'play' ? 'Type your name and press Enter.' : 'Running…';
+    canvas.focus();
+    module = await createIsles({
+      arguments: args,
+      hostFiles: files,
+      hostPage,
+      print: (text) => console.log(text),
+      printErr: (text) => console.warn(text),
+      onAbort: (what) => { running = false; fail(`The game stopped: ${what}`); },
+    });
+  }
+
+  canvas.addEventListener('pointerdown', () => canvas.focus());
+  layOut();
+  start().catch((e) => { running = false; fail(e.message); });
+})();
