@@ -1,5 +1,5 @@
 # The two commands of the README: `make run` plays in a window, `make test` runs every test.
-.PHONY: run test deps test-deps build release clang bench fuzz soak clean install package
+.PHONY: run test deps test-deps build release clang bench fuzz soak clean install package web serve
 
 JOBS ?= $(shell nproc)
 ARGS ?=
@@ -28,6 +28,14 @@ package: release
 	@scripts/install-deps --package
 	@cpack --config build/release/CPackConfig.cmake -B build/package
 
+# The game for the browser: a static site in build/web/, and a server for it on 127.0.0.1.
+web:
+	@scripts/install-deps --web
+	@scripts/build-web
+
+serve: web
+	@scripts/serve-web
+
 build: test-deps
 	@cmake --preset debug >/dev/null
 	@cmake --build --preset debug -j $(JOBS)
@@ -39,6 +47,7 @@ clang: test-deps
 test: build
 	@cmake --preset clang-release >/dev/null
 	@cmake --build --preset clang-release -j $(JOBS)
+	@scripts/build-web
 	@ctest --preset debug
 
 bench: test-deps

@@ -40,8 +40,10 @@ endforeach()
 configure_file(${ISLES_ROOT}/src/game/build_config.h.in ${CMAKE_BINARY_DIR}/generated/game/build_config.h @ONLY)
 
 # C++ exceptions end a run (the frame limit, the program's exit) and carry the errors.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# Bulk memory makes the picture's copies and fills single instructions, where without it
+# every large one calls out to JavaScript (all browsers of the last years have it).
+add_compile_options(-fexceptions -mbulk-memory)
+add_link_options(-fexceptions -mbulk-memory)
 
 function(isles_web_layer name)
   cmake_parse_arguments(PARSE_ARGV 1 L "" "" "FOLDERS;LINKS")
@@ -93,16 +95,19 @@ target_link_options(isles PRIVATE
 set_property(TARGET isles APPEND PROPERTY LINK_DEPENDS ${ISLES_WEB_JS_LIBRARY} ${ISLES_WEB_PRE_JS})
 
 # The site: the page, its script and style, and the program, copied into the folder a
-# static web host serves (nothing else in it is touched).
-set(ISLES_WEB_PAGE_FILES ${ISLES_ROOT}/web/index.html ${ISLES_ROOT}/web/page.js ${ISLES_ROOT}/web/style.css)
+# static web host serves (nothing else in it is touched); index.html names them with a
+# version of their contents.
+set(ISLES_WEB_PAGE ${ISLES_ROOT}/web/index.html)
+set(ISLES_WEB_PAGE_FILES ${ISLES_ROOT}/web/page.js ${ISLES_ROOT}/web/style.css)
 set(ISLES_SITE_STAMP ${CMAKE_BINARY_DIR}/site.stamp)
 add_custom_command(
   OUTPUT ${ISLES_SITE_STAMP}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${ISLES_WEB_SITE}
   COMMAND ${CMAKE_COMMAND} -E copy ${ISLES_WEB_PAGE_FILES} ${ISLES_WEB_SITE}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE_DIR:isles>/isles.js $<TARGET_FILE_DIR:isles>/isles.wasm ${ISLES_WEB_SITE}
+  COMMAND ${CMAKE_COMMAND} -DPAGE=${ISLES_WEB_PAGE} -DSITE=${ISLES_WEB_SITE} -P ${ISLES_ROOT}/cmake/web_site.cmake
   COMMAND ${CMAKE_COMMAND} -E touch ${ISLES_SITE_STAMP}
-  DEPENDS isles ${ISLES_WEB_PAGE_FILES}
+  DEPENDS isles ${ISLES_WEB_PAGE} ${ISLES_WEB_PAGE_FILES} ${ISLES_ROOT}/cmake/web_site.cmake
   COMMENT "Laying out the site in ${ISLES_WEB_SITE}"
   VERBATIM)
 add_custom_target(isles_site ALL DEPENDS ${ISLES_SITE_STAMP})

@@ -7,7 +7,8 @@
 //   index.html?script=URL[&frames=N]    play an input script as fast as it goes, then show
 //                                       the state dump in #dump (the JSON of --dump-state)
 //   index.html?frames=N                 the same without input
-//   index.html?timedemo=URL             play a demo as fast as it goes, show passes per second
+//   index.html?timedemo=URL[&repeat=N]  play a demo as fast as it goes (N times), show passes
+//                                       per second in #timedemo
 'use strict';
 
 (function () {
@@ -30,8 +31,9 @@
   const mode = params.has('timedemo') ? 'timedemo' : params.has('script') || params.has('frames') ? 'scenario' : 'play';
   let running = false;
 
-  // What the tests read: the passes begun, and the page time of the last one.
-  const stats = { passes: 0, lastPassMs: null, presented: 0 };
+  // What the tests read: the passes begun, the page time of the last one, the pictures put
+  // on the canvas, and the times the saved game reached the browser's storage.
+  const stats = { passes: 0, lastPassMs: null, presented: 0, savesStored: 0 };
   window.islesStats = stats;
 
   // ---------------------------------------------------------------- messages
@@ -192,8 +194,28 @@
 
   function setTouchShown(on) {
     $('touch').hidden = !on;
+    document.body.classList.toggle('touch-shown', on);
     $('touch-toggle').setAttribute('aria-pressed', on ? 'true' : 'false');
     if (!on) touchReleaseAll();
+    showPicker();
+  }
+
+  // While the name is picked: how, with the on-screen controls when they are shown (their
+  // own letter, their own labels), else with a gamepad if there is one.
+  const picker = { pad: '', touch: '' };
+  function showPicker() {
+    const picking = picker.touch !== '';
+    const letter = /^your name: (\S)/.exec(picker.touch);
+    const forTouch = letter
+      ? `Your name: the letter ${letter[1]}. ▲ ▼ pick another, Type types it, Erase takes one back, Done ends the name.`
+      : picker.touch;
+    const shown = $('touch').hidden ? picker.pad : forTouch;
+    $('picker').textContent = shown;
+    $('picker').hidden = shown === '' || !running;
+    for (const button of touchButtons) {
+      if (!button.dataset.label) button.dataset.label = button.textContent;
+      if (button.dataset.picking) button.textContent = picking ? button.dataset.picking : button.dataset.label;
+    }
   }
 
   function touchReleaseAll() {
@@ -344,20 +366,19 @@
       pendingUpload = null;
       return bytes;
     },
-    saveStored(ok) { if (ok) $('download').disabled = false; },
+    saveStored(ok) { if (ok) ++stats.savesStored; },
     setIntegerScaling(on) { integerScaling = on; layOut(); },
     offerDefaultSettings(text) { defaultSettings = text; },
     setPicker(pad, touch) {
-      const picking = touch !== '';
-      const shown = !$('touch').hidden ? touch : pad;
-      $('picker').textContent = shown;
-      $('picker').hidden = shown === '';
-      for (const button of touchButtons) {
-        if (!button.dataset.label) button.dataset.label = button.textContent;
-        if (button.dataset.picking) button.textContent = picking ? button.dataset.picking : button.dataset.label;
-      }
+      picker.pad = pad;
+      picker.touch = touch;
+      if (running) $('status').textContent = touch !== '' ? 'Type your name and press Enter.' : 'Playing.';
+      showPicker();
     },
-    setPaused(paused) { $('paused').hidden = !paused; },
+    setPaused(paused) {
+      $('paused').hidden = !paused;
+      document.title = paused ? 'Isles (paused)' : 'Isles';
+    },
     report,
     warn: (text) => report('warning', text),
     // A state dump at the next retrace, for tests of play with real key events.
@@ -389,8 +410,10 @@
     },
   };
 
-  // The game's state at the next retrace (play only), as the JSON of --dump-state.
+  // The game's state at the next retrace (play only), as the JSON of --dump-state, and the
+  // saved game's bytes (null when there is none).
   window.islesState = () => new Promise((resolve) => stateRequests.push(resolve));
+  window.islesSave = () => (module ? module.readSave() : null);
 
   // ---------------------------------------------------------------- start
 
@@ -417,6 +440,7 @@
       args.push(`--${name}`, `/input/${name}`, '--script-name', base);
     }
     if (params.has('frames')) args.push('--frames', params.get('frames'));
+    if (params.has('repeat')) args.push('--repeat', params.get('repeat'));
     if (mode === 'play') {
       $('download').disabled = false;
       $('upload').disabled = false;
@@ -428,6 +452,8 @@
     canvas.focus();
     module = await createIsles({
       arguments: args,
+      // The program's files by the version of the site that names them (index.html).
+      locateFile: (file) => `${file}?v=${document.documentElement.dataset.build}`,
       hostFiles: files,
       hostPage,
       print: (text) => console.log(text),

@@ -3,8 +3,6 @@
 #include <emscripten.h>
 
 #include <array>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>

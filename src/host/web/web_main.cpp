@@ -5,7 +5,9 @@
 //                                 as fast as it goes, then show the state dump; without
 //                                 --frames the run ends 70 frames after the last event
 //   --frames N                    the same without input
-//   --timedemo FILE               play a demo as fast as it goes and show passes per second
+//   --timedemo FILE [--repeat N]  play a demo as fast as it goes and show passes per second;
+//                                 N times over, each run on its own line (the first one
+//                                 includes the browser's compiling of the program)
 // --script-name NAME is what messages call the script (the page's name for it).
 #include <emscripten.h>
 
@@ -13,6 +15,7 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -43,6 +46,8 @@ constexpr const char* ScenarioFolder = "/scenario";  // a scenario saves in memo
 // A run as fast as it goes gives the browser a turn this often, so that the page stays
 // alive and shows how far it has come.
 constexpr double YieldEveryMs = 50.0;
+constexpr uint64_t ClockEveryFrames = 32;
+constexpr uint64_t MaxRepeats = 100;
 
 struct Refused : std::runtime_error {
   Refused(const std::string& message, int code) : std::runtime_error(message), exitCode(code) {}
@@ -55,7 +60,19 @@ struct WebArgs {
   std::string script;
   std::string scriptName;
   std::optional<uint64_t> frames;
+  uint64_t repeat = 1;
 };
+
+uint64_t wholeNumber(std::string_view option, std::string_view v, std::string_view what) {
+  uint64_t n = 0;
+  const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+  if (v.empty() || ec != std::errc{} || end != v.data() + v.size()) {
+    throw Refused("isles: " + std::string(option) + " needs a whole number of " + std::string(what) + ", not " +
+                      quotedValue(v),
+                  BadInput);
+  }
+  return n;
+}
 
 WebArgs parseArgs(const std::vector<std::string_view>& args) {
   WebArgs a;
@@ -72,13 +89,12 @@ WebArgs parseArgs(const std::vector<std::string_view>& args) {
     } else if (name == "--script-name") {
       a.scriptName = value();
     } else if (name == "--frames") {
-      const std::string_view v = value();
-      uint64_t n = 0;
-      const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-      if (v.empty() || ec != std::errc{} || end != v.data() + v.size()) {
-        throw Refused("isles: --frames needs a whole number of frames, not " + quotedValue(v), BadInput);
+      a.frames = wholeNumber(name, value(), "frames");
+    } else if (name == "--repeat") {
+      a.repeat = wholeNumber(name, value(), "runs");
+      if (a.repeat < 1 || a.repeat > MaxRepeats) {
+        throw Refused("isles: --repeat takes 1 to " + std::to_string(MaxRepeats) + " runs", BadInput);
       }
-      a.frames = n;
     } else {
       throw Refused("isles: unknown option " + quotedValue(name), BadInput);
     }
@@ -86,6 +102,7 @@ WebArgs parseArgs(const std::vector<std::string_view>& args) {
   if (a.mode == WebArgs::Mode::TimeDemo && a.frames) {
     throw Refused("isles: a timedemo plays its demo to the end; it takes no frame count", BadInput);
   }
+  if (a.mode != WebArgs::Mode::TimeDemo && a.repeat != 1) throw Refused("isles: only a timedemo repeats", BadInput);
   if (a.mode == WebArgs::Mode::Play && a.frames) a.mode = WebArgs::Mode::Scenario;
   if (a.scriptName.empty()) a.scriptName = a.script;
   return a;
@@ -100,10 +117,11 @@ std::string withoutCarriageReturns(std::string_view text) {
   return plain;
 }
 
-void showPicture(const Screenshot& shot) {
-  static Rgba rgba{};
-  toRgba(shot, rgba);
-  web_present(rgba.data(), 0);
+// The picture as --screenshot writes it, as retrace `pass` begins.
+void showPicture(const Pc& pc) {
+  static Rgba rgba{};  // a quarter of a megabyte: not on the stack
+  toRgba(captureScreen(pc), rgba);
+  web_present(rgba.data(), static_cast<uint32_t>(pc.frame().value_or(0)));
 }
 
 std::string seconds(double ms) {
@@ -112,56 +130,88 @@ std::string seconds(double ms) {
   return text.data();
 }
 
+std::vector<ScriptEvent> scriptEvents(const WebArgs& args, const DataBlocks& data) {
+  if (args.script.empty()) return {};
+  try {
+    const InputScript script = parseInputScript(readScriptText(args.script), args.scriptName);
+    checkDemoData(script, data.hash(), args.scriptName);
+    return script.events;
+  } catch (const ScriptError& e) {
+    throw Refused(std::string("isles: ") + e.what(), BadInput);
+  }
+}
+
+struct FastRun {
+  PlayEnd end;
+  uint64_t frames = 0;
+  double gameMs = 0;   // the run's time, less the browser's turns
+  double turnsMs = 0;  // the browser's turns
+};
+
 // A scripted run or a timedemo: the headless host, as fast as the game goes, with a turn
 // for the browser now and then (which changes nothing in the run: virtual time does not
-// move while the browser has its turn).
-int runFast(const WebArgs& args, const DataBlocks& data, std::string& console) {
-  std::vector<ScriptEvent> events;
-  if (!args.script.empty()) {
-    try {
-      const InputScript script = parseInputScript(readScriptText(args.script), args.scriptName);
-      checkDemoData(script, data.hash(), args.scriptName);
-      events = script.events;
-    } catch (const ScriptError& e) {
-      throw Refused(std::string("isles: ") + e.what(), BadInput);
-    }
-  }
-  const uint64_t limit = args.frames ? *args.frames : defaultFrameLimit(events);
-
+// move while the browser has its turn). `finish` sees the game as it ended.
+FastRun runFast(const std::vector<ScriptEvent>& events, uint64_t limit, const DataBlocks& data, std::string& console,
+                const std::function<void(const Game&)>& finish) {
   double lastTurnMs = emscripten_get_now();
-  double turnsMs = 0;
-  const RetraceObserver giveTurns = [&](const Pc& pc, uint64_t) {
+  FastRun run;
+  const RetraceObserver giveTurns = [&](const Pc& pc, uint64_t frame) {
+    // The page's clock is costly to read: a few hundred passes go by in a millisecond.
+    if (frame % ClockEveryFrames != 0) return;
     const double now = emscripten_get_now();
     if (now - lastTurnMs < YieldEveryMs) return;
-    showPicture(captureScreen(pc));
+    showPicture(pc);
     web_yield();
     lastTurnMs = emscripten_get_now();
-    turnsMs += lastTurnMs - now;
+    run.turnsMs += lastTurnMs - now;
   };
-  HeadlessHost host(std::move(events), limit, giveTurns, [&](std::string_view text) { console += text; });
+  HeadlessHost host(events, limit, giveTurns, [&](std::string_view text) { console += text; });
+  // Each run saves in a folder as empty as a headless run's would be.
+  std::filesystem::remove_all(ScenarioFolder);
   std::filesystem::create_directories(ScenarioFolder);
   Pc pc(host, ScenarioFolder);
   const auto game = std::make_unique<Game>(pc, data);
 
   const double started = emscripten_get_now();
-  const PlayEnd end = playGame(*game);
-  const double elapsedMs = emscripten_get_now() - started - turnsMs;
+  run.end = playGame(*game);
+  run.gameMs = emscripten_get_now() - started - run.turnsMs;
+  run.frames = pc.frame().value_or(0);
+  showPicture(pc);
+  finish(*game);
+  return run;
+}
 
-  // The picture as --screenshot writes it.
-  showPicture(captureScreen(pc));
-  if (args.mode == WebArgs::Mode::TimeDemo) {
-    const uint64_t frames = pc.frame().value_or(0);
-    const double rate = elapsedMs > 0 ? static_cast<double>(frames) * 1000.0 / elapsedMs : 0.0;
-    std::array<char, 32> rateText{};
-    std::snprintf(rateText.data(), rateText.size(), "%.0f", rate);
-    web_set_timedemo(("timedemo: " + std::to_string(frames) + " frames in " + seconds(elapsedMs) + " s: " +
-                      rateText.data() + " passes per second (and " + seconds(turnsMs) +
-                      " s given to the page between them)")
-                         .c_str());
-  } else {
-    web_set_dump(stateDump(game->s, pc).dump(2).c_str());
+int runScenario(const WebArgs& args, const DataBlocks& data, std::string& console) {
+  const std::vector<ScriptEvent> events = scriptEvents(args, data);
+  const uint64_t limit = args.frames ? *args.frames : defaultFrameLimit(events);
+  const FastRun run = runFast(events, limit, data, console, [](const Game& game) {
+    web_set_dump(stateDump(game.s, game.pc).dump(2).c_str());
+  });
+  return run.end.exitCode.value_or(0);
+}
+
+// The line of --timedemo, and the time the browser had between the passes.
+std::string timedemoLine(const FastRun& run) {
+  const double rate = run.gameMs > 0 ? static_cast<double>(run.frames) * 1000.0 / run.gameMs : 0.0;
+  std::array<char, 32> rateText{};
+  std::snprintf(rateText.data(), rateText.size(), "%.0f", rate);
+  return "timedemo: " + std::to_string(run.frames) + " frames in " + seconds(run.gameMs) + " s: " + rateText.data() +
+         " passes per second (and " + seconds(run.turnsMs) + " s given to the page between them)";
+}
+
+int runTimedemo(const WebArgs& args, const DataBlocks& data, std::string& console) {
+  const std::vector<ScriptEvent> events = scriptEvents(args, data);
+  const uint64_t limit = defaultFrameLimit(events);
+  std::string lines;
+  int code = 0;
+  for (uint64_t i = 0; i < args.repeat; ++i) {
+    console.clear();
+    const FastRun run = runFast(events, limit, data, console, [](const Game&) {});
+    lines += (lines.empty() ? "" : "\n") + timedemoLine(run);
+    web_set_timedemo(lines.c_str());
+    code = run.end.exitCode.value_or(0);
   }
-  return end.exitCode.value_or(0);
+  return code;
 }
 
 int play(const DataBlocks& data, std::string& console) {
@@ -193,7 +243,11 @@ int main(int argc, char** argv) {
   try {
     const WebArgs args = parseArgs(std::vector<std::string_view>(argv + (argc > 0 ? 1 : 0), argv + argc));
     const DataBlocks& data = builtInData();
-    code = args.mode == WebArgs::Mode::Play ? play(data, console) : runFast(args, data, console);
+    switch (args.mode) {
+      case WebArgs::Mode::Play: code = play(data, console); break;
+      case WebArgs::Mode::Scenario: code = runScenario(args, data, console); break;
+      case WebArgs::Mode::TimeDemo: code = runTimedemo(args, data, console); break;
+    }
     console = withoutCarriageReturns(console);
   } catch (const Refused& e) {
     console = e.what();

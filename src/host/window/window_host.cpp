@@ -23,6 +23,9 @@ constexpr std::chrono::milliseconds MaxLag{250};
 // Retraces reached later than this after they fell due are not drawn, so a run that
 // lags catches up sooner.
 constexpr std::chrono::milliseconds LatePresent{30};
+// Where SDL's events are waited for, it is still asked for them this often (frames),
+// for what it does only when asked.
+constexpr uint64_t PollFrames = 16;
 // A demo being recorded reaches its file at least this often, so that little is lost if
 // the process is killed.
 constexpr uint64_t FlushFrames = 70;
@@ -133,6 +136,9 @@ WindowHost::WindowHost(Setup setup)
 
 WindowHost::~WindowHost() {
   flushRecord();
+  // A display that is gone cannot be told goodbye: closing it would wait on a connection
+  // that no longer answers. The process is about to end and gives everything back.
+  if (x11_ && x11_->lost()) return;
   if (canvas_ != nullptr) SDL_FreeSurface(canvas_);
   controller_.reset();
   SDL_DestroyWindow(window_);
@@ -144,21 +150,44 @@ WindowHost::Clock::time_point WindowHost::dueTime(uint64_t ns) const {
   return origin_ + std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(ns));
 }
 
-// Events are read at retraces only, where their key bytes are pushed: reading them at
-// every wake-up in between would cost system calls and change nothing.
-void WindowHost::pace(Pc&, uint64_t ns) {
-  const Clock::time_point now = Clock::now();
+// The PC asks to be paced before every timer tick and both edges of every retrace; only
+// the start of a retrace is waited for. Letting virtual time run ahead to it changes
+// nothing anyone can see or do: the picture is shown and key bytes are pushed only at
+// retraces. While it waits, the window reads its events as they come.
+void WindowHost::pace(Pc& pc, uint64_t ns) {
   const auto sinceStart = std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(ns));
   if (!started_) {
-    origin_ = now - sinceStart;
+    origin_ = Clock::now() - sinceStart;
     started_ = true;
   }
+  if (ns != timing::retraceStart(pc.frame() ? *pc.frame() + 1 : 0)) return;
+  const Clock::time_point now = Clock::now();
   const Clock::time_point due = dueTime(ns);
   if (now > due + MaxLag) {
     origin_ = now - sinceStart;
     return;
   }
-  if (due > now) std::this_thread::sleep_until(due);
+  if (due > now) waitUntil(pc, due);
+}
+
+void WindowHost::waitUntil(const Pc& pc, Clock::time_point due) {
+  while (x11_ && x11_->canWait()) {
+    const bool spoke = std::exchange(spoke_, false);
+    if (!x11_->waitForEvents(due, spoke)) return;
+    pollEvents(pc);
+  }
+  // No display to wait on: the events are read at the retrace.
+  std::this_thread::sleep_until(due);
+}
+
+// The window's events were read as they came while waiting for the retrace. SDL is asked
+// again only where it may hold more: events it made itself, a controller's (read only when
+// it is asked), all of them where it could not be waited on, and now and then for what it
+// does only when asked (the quit a signal makes, a controller plugged in, keeping the
+// screen saver off).
+bool WindowHost::eventsToPoll(uint64_t frame) const {
+  return !(x11_ && x11_->canWait()) || controller_->active() || frame % PollFrames == 0 ||
+         SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
 }
 
 void WindowHost::retrace(Pc& pc, uint64_t frame) {
@@ -167,10 +196,15 @@ void WindowHost::retrace(Pc& pc, uint64_t frame) {
     controller_->setVirtual(moves[nextControllerMove_].control, moves[nextControllerMove_].value);
     ++nextControllerMove_;
   }
-  pollEvents(pc);
+  if (eventsToPoll(frame)) pollEvents(pc);
   showTitle(pc);
   if (setup_.window.pauseWhenUnfocused && !focused_ && !closeRequested_) waitWhileUnfocused(pc);
   const Clock::time_point now = Clock::now();
+  // Virtual time 0 is the first retrace, however long the window took to come up.
+  if (!started_) {
+    origin_ = now - std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(pc.now()));
+    started_ = true;
+  }
   if (!firstRetrace_) firstRetrace_ = now;
   lastRetrace_ = now;
   ++retraces_;
@@ -187,7 +221,7 @@ void WindowHost::retrace(Pc& pc, uint64_t frame) {
   if (setup_.observer) setup_.observer(pc, frame);
   if (setup_.frameLimit && frame >= *setup_.frameLimit) throw RunEnded{RunEnded::Why::FrameLimit};
 
-  if (!closeReported_ && (!started_ || now <= dueTime(pc.now()) + LatePresent)) present(pc);
+  if (!closeReported_ && now <= dueTime(pc.now()) + LatePresent) present(pc);
 
   // Bytes fall due at the start of the retrace, so a recorded demo replays exactly.
   const std::vector<ScriptEvent>& scripted = setup_.scripted;
@@ -229,6 +263,7 @@ void WindowHost::push(Pc& pc, uint64_t frame, uint8_t byte) {
 void WindowHost::pollEvents(const Pc& pc) {
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) handleEvent(event, pc);
+  spoke_ = true;  // and what the events led to may have talked to the server too
 }
 
 void WindowHost::handleEvent(const SDL_Event& event, const Pc& pc) {
@@ -345,6 +380,7 @@ void WindowHost::setFullscreen(bool on) {
 void WindowHost::showTitle(const Pc& pc) {
   std::string title = controller_->pickerTitle(pc).value_or(Title);
   if (title != title_) {
+    spoke_ = true;
     SDL_SetWindowTitle(window_, title.c_str());
     title_ = std::move(title);
   }
@@ -392,11 +428,13 @@ void WindowHost::waitWhileUnfocused(const Pc& pc) {
     if (SDL_WaitEventTimeout(&event, 500) != 0) handleEvent(event, pc);
     if (exposed_) present(pc);
   }
+  spoke_ = true;
   origin_ += Clock::now() - stopped;
 }
 
 // Lays the picture out on the surface the window has now and clears it, borders and all.
 bool WindowHost::layOut(SDL_Surface* surface) {
+  spoke_ = true;
   if (canvas_ != nullptr) {
     SDL_FreeSurface(canvas_);
     canvas_ = nullptr;
@@ -447,6 +485,7 @@ void WindowHost::present(const Pc& pc) {
   }
   // The same picture as last time: nothing to convert, nothing to put.
   if (!rows && !whole) return;
+  spoke_ = true;
 
   const PictureRect& rect = scaler_.rect();
   const RowSpan band = rows ? scaler_.outputRows(*rows) : RowSpan{};
