@@ -1,98 +1,118 @@
-// Each figure with a target timed in alternation with its floor, iteration by iteration,
-// so that both see the same machine: on a shared, noisy host two benchmarks run seconds
-// apart can differ by a fifth, their ratio taken this way hardly at all.
-#include <benchmark/benchmark.h>
-
+// Each figure with a target timed in alternation with its floor (paired.h).
+#include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench_world.h"
-#include "host/common/screenshot.h"
 #include "game/render/render.h"
 #include "game/screens/screens.h"
+#include "paired.h"
 
 namespace isles::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr size_t MapViewBytes = 320 * 192;
 constexpr size_t PixelCount = size_t{ScreenWidth} * ScreenHeight;
-
-// Counters: floor_ns and subject_ns, the mean time of each, and ratio, subject / floor.
-template <class Subject, class Floor>
-void alternate(benchmark::State& state, Subject&& subject, Floor&& floor) {
-  Clock::duration subjectTime{}, floorTime{};
-  for (auto _ : state) {
-    const Clock::time_point t0 = Clock::now();
-    floor();
-    benchmark::ClobberMemory();
-    const Clock::time_point t1 = Clock::now();
-    subject();
-    benchmark::ClobberMemory();
-    const Clock::time_point t2 = Clock::now();
-    floorTime += t1 - t0;
-    subjectTime += t2 - t1;
-  }
-  const auto n = static_cast<double>(state.iterations());
-  const double floorNs = std::chrono::duration<double, std::nano>(floorTime).count() / n;
-  const double subjectNs = std::chrono::duration<double, std::nano>(subjectTime).count() / n;
-  state.counters["floor_ns"] = floorNs;
-  state.counters["subject_ns"] = subjectNs;
-  state.counters["ratio"] = floorNs > 0 ? subjectNs / floorNs : 0.0;
-}
-
-// What a frame cannot avoid: the clear, the map's bytes, the copy to video memory.
-class FrameFloor {
- public:
-  void operator()() {
-    benchmark::DoNotOptimize(frame_->data());
-    benchmark::DoNotOptimize(video_->data());
-    std::memset(frame_->data(), 0, FrameSize);
-    benchmark::ClobberMemory();
-    std::memset(frame_->data(), 1, MapViewBytes);
-    benchmark::ClobberMemory();
-    std::memcpy(video_->data(), frame_->data(), FrameSize);
-  }
-
- private:
-  std::unique_ptr<Frame> frame_ = std::make_unique<Frame>();
-  std::unique_ptr<std::array<uint8_t, Pc::VideoMemorySize>> video_ =
-      std::make_unique<std::array<uint8_t, Pc::VideoMemorySize>>();
-};
 
 void BM_PairComposeFrameWorld(benchmark::State& state) {
   Scene scene;
   scene.setFine(static_cast<uint16_t>(state.range(0)), static_cast<uint16_t>(state.range(1)));
   FrameFloor floor;
-  alternate(state, [&] { composeFrame(scene.game()); }, floor);
+  alternate<Clock>(state, [&] { composeFrame(scene.game()); }, floor);
 }
-BENCHMARK(BM_PairComposeFrameWorld)->Args({0, 0})->Args({7, 9});
+BENCHMARK(BM_PairComposeFrameWorld)->Args({0, 0})->Args({7, 9})->Args({8, 0})->Args({15, 15});
+
+void enterDarkDungeon(benchmark::State& state, Scene& scene) {
+  scene.enterDungeon(FirstBlockArea, 10, 6);
+  if (!scene.game().isDark()) state.SkipWithError("the first dungeon of this data is not dark");
+}
 
 void BM_PairComposeFrameDungeon(benchmark::State& state) {
   Scene scene;
-  scene.enterDungeon(FirstBlockArea, 10, 6);
+  enterDarkDungeon(state, scene);
   scene.setFine(7, 9);
-  if (!scene.game().isDark()) {
-    state.SkipWithError("the first dungeon of this data is not dark");
-    return;
-  }
   FrameFloor floor;
-  alternate(state, [&] { composeFrame(scene.game()); }, floor);
+  if (!state.error_occurred()) alternate<Clock>(state, [&] { composeFrame(scene.game()); }, floor);
 }
 BENCHMARK(BM_PairComposeFrameDungeon);
+
+// composeFrame at each of the 256 fine offsets in turn, each pass beside a floor. Per
+// offset, the median of its passes against the median of all floors (the offsets take
+// turns, so every offset's passes and the floors share the same moments, and the floor,
+// the same at every offset, has the most samples this way); counters: ratio_max, the worst
+// offset's ratio, at worst_fine_x and worst_fine_y; ratio, all passes against all floors.
+void sweepFineOffsets(benchmark::State& state, Scene& scene) {
+  constexpr unsigned Offsets = 256;
+  std::array<std::vector<double>, Offsets> subject, floorTimes;
+  FrameFloor floor;
+  unsigned next = 0;
+  for (auto _ : state) {
+    const unsigned offset = next++ % Offsets;
+    scene.setFine(static_cast<uint16_t>(offset % 16), static_cast<uint16_t>(offset / 16));
+    const Clock::time_point t0 = Clock::now();
+    floor();
+    benchmark::ClobberMemory();
+    const Clock::time_point t1 = Clock::now();
+    composeFrame(scene.game());
+    benchmark::ClobberMemory();
+    const Clock::time_point t2 = Clock::now();
+    floorTimes[offset].push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
+    subject[offset].push_back(std::chrono::duration<double, std::nano>(t2 - t1).count());
+  }
+  const auto median = [](std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  std::vector<double> floors;
+  double subjectSum = 0, floorSum = 0;
+  for (unsigned i = 0; i < Offsets; ++i) {
+    for (const double t : subject[i]) subjectSum += t;
+    for (const double t : floorTimes[i]) floorSum += t;
+    floors.insert(floors.end(), floorTimes[i].begin(), floorTimes[i].end());
+  }
+  const double floorMedian = floors.empty() ? 0.0 : median(floors);
+  double worst = 0;
+  unsigned worstOffset = 0;
+  for (unsigned i = 0; i < Offsets; ++i) {
+    if (subject[i].empty() || floorMedian <= 0) continue;
+    const double ratio = median(subject[i]) / floorMedian;
+    if (ratio > worst) {
+      worst = ratio;
+      worstOffset = i;
+    }
+  }
+  state.counters["ratio_max"] = worst;
+  state.counters["worst_fine_x"] = worstOffset % 16;
+  state.counters["worst_fine_y"] = worstOffset / 16;
+  state.counters["ratio"] = floorSum > 0 ? subjectSum / floorSum : 0.0;
+}
+
+void BM_PairComposeFrameWorldEveryFine(benchmark::State& state) {
+  Scene scene;
+  sweepFineOffsets(state, scene);
+}
+// Enough passes for every offset to have a hundred or more.
+BENCHMARK(BM_PairComposeFrameWorldEveryFine)->MinTime(1.0);
+
+void BM_PairComposeFrameDungeonEveryFine(benchmark::State& state) {
+  Scene scene;
+  enterDarkDungeon(state, scene);
+  if (!state.error_occurred()) sweepFineOffsets(state, scene);
+}
+BENCHMARK(BM_PairComposeFrameDungeonEveryFine)->MinTime(1.0);
 
 void BM_PairDrawMap(benchmark::State& state) {
   Scene scene;
   scene.setFine(static_cast<uint16_t>(state.range(0)), static_cast<uint16_t>(state.range(1)));
   const auto view = std::make_unique<Frame>();
-  alternate(
+  alternate<Clock>(
       state, [&] { drawMap(scene.game()); },
       [&] {
         benchmark::DoNotOptimize(view->data());
-        std::memset(view->data(), 1, MapViewBytes);
+        std::memset(view->data(), 1, FrameFloor::MapViewBytes);
       });
 }
 BENCHMARK(BM_PairDrawMap)->Args({0, 0})->Args({7, 9});
@@ -103,7 +123,7 @@ void BM_PairWindowConvert(benchmark::State& state) {
   composeFrame(scene.game());
   WindowPicture picture;
   std::vector<uint32_t> written(PixelCount);
-  alternate(
+  alternate<Clock>(
       state, [&] { picture.convert(scene.pc()); },
       [&] {
         benchmark::DoNotOptimize(written.data());

@@ -78,8 +78,8 @@ BENCHMARK(BM_FloorFrame);
 
 // ---- the renderer ----
 
-// composeFrame on the world map at fine offset (fineX, fineY): clear, map, hero, hearts
-// and the present with its retrace wait in the PC model.
+// composeFrame on the world map at fine offset (fineX, fineY): the strip below the map
+// cleared, the map, hero, hearts and the present with its retrace wait in the PC model.
 void BM_ComposeFrameWorld(benchmark::State& state) {
   Scene scene;
   scene.setFine(static_cast<uint16_t>(state.range(0)), static_cast<uint16_t>(state.range(1)));
@@ -92,7 +92,8 @@ void BM_ComposeFrameWorld(benchmark::State& state) {
 }
 BENCHMARK(BM_ComposeFrameWorld)->Args({0, 0})->Args({7, 9});
 
-// composeFrame in the first dungeon: the darkness clears and copies a second frame.
+// composeFrame in the first dungeon: only the lit window of the map drawn, and the
+// darkness blacking out the rest in place.
 void BM_ComposeFrameDungeon(benchmark::State& state) {
   Scene scene;
   scene.enterDungeon(FirstBlockArea, 10, 6);
@@ -123,7 +124,7 @@ void BM_DrawMap(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawMap)->Args({0, 0})->Args({7, 9});
 
-// The darkness alone: a second frame cleared, the lit window masked in, and copied back.
+// The darkness alone: the lit window masked and everything else blacked out, in place.
 void BM_DrawDarkness(benchmark::State& state) {
   Scene scene;
   Game& g = scene.game();
@@ -133,9 +134,23 @@ void BM_DrawDarkness(benchmark::State& state) {
     benchmark::DoNotOptimize(g.backBuffer.data());
     benchmark::ClobberMemory();
   }
-  setBytes(state, 2 * FrameSize);
+  setBytes(state, FrameSize);
 }
 BENCHMARK(BM_DrawDarkness);
+
+// The map inside the darkness's lit window only: what a dark frame draws of it.
+void BM_DrawMapLit(benchmark::State& state) {
+  Scene scene;
+  scene.setFine(7, 9);
+  Game& g = scene.game();
+  for (auto _ : state) {
+    drawMapWithin(g, LitWindow);
+    benchmark::DoNotOptimize(g.backBuffer.data());
+    benchmark::ClobberMemory();
+  }
+  setBytes(state, size_t{LitWindow.width} * LitWindow.height);
+}
+BENCHMARK(BM_DrawMapLit);
 
 // Every pixel from the wrap formula: the renderer the tests hold drawMap to.
 void BM_DrawMapReference(benchmark::State& state) {

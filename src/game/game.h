@@ -290,7 +290,6 @@ struct Game {
   std::array<uint8_t, MapBankCapacity> mapBank{};       // writable copy
   std::array<uint8_t, MapBankCapacity> areaBuffer{};    // the built dungeon
   Frame backBuffer{};
-  Frame scratchBuffer{};
   FarPtr keyboardRoutine{};
   FarPtr timerRoutine{};
 

@@ -1,10 +1,11 @@
 // isles: parse the command line, run, and exit with the program's exit code.
 #include <iostream>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/native/command_line.h"
-#include "host/window/window_host.h"
+#include "host/window/window_module.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argc > 0 ? argv + 1 : argv, argv + argc);
@@ -20,7 +21,11 @@ int main(int argc, char** argv) {
       case isles::CommandLine::Action::Run:
         break;
     }
-    return isles::runProgram(commandLine.options, std::cout, std::cerr, isles::makeWindowHost);
+    // The window comes from its module, loaded only for a run in a window.
+    const isles::LiveHostFactory makeWindow = [](isles::LiveHostSetup setup) {
+      return isles::makeWindowHostFromModule(std::move(setup), ISLES_WINDOW_MODULE_DIR);
+    };
+    return isles::runProgram(commandLine.options, std::cout, std::cerr, makeWindow);
   } catch (const isles::UsageError& e) {
     std::cerr << e.what() << '\n';
     return 2;

@@ -20,23 +20,58 @@ constexpr auto SegmentCopies = []<unsigned... Span>(std::integer_sequence<unsign
   return std::array<SegmentCopy, sizeof...(Span)>{&copySegment<Span>...};
 }(std::make_integer_sequence<unsigned, TileSize + 1>{});
 
-// A column of segments: where its pixels come from in a row of tiles, and where they go.
-struct ColumnSegment {
-  uint32_t mapColumn;
-  uint16_t firstTileColumn, span, screenColumn;
-};
+constexpr unsigned TileBytes = TileSize * TileSize;
+
+// One row of `span` pixels (1 to 16) as two moves that may overlap: a branch on the size's
+// class, which changes seldom as the view scrolls, rather than a call through the table,
+// whose target changes with every fine offset.
+void copyRow(uint8_t* out, const uint8_t* in, unsigned span) {
+  const auto two = [&]<unsigned Size>() {
+    std::memcpy(out, in, Size);
+    std::memcpy(out + span - Size, in + span - Size, Size);
+  };
+  if (span >= 8) {
+    two.template operator()<8>();
+  } else if (span >= 4) {
+    two.template operator()<4>();
+  } else if (span >= 2) {
+    two.template operator()<2>();
+  } else {
+    *out = *in;
+  }
+}
+
+// A partial segment beside a whole tile is copied 16 bytes a row like a whole one, rather
+// than in pieces of 8, 4, 2 and 1: the bytes that spill past its edge land on the whole
+// tile, which is drawn over them afterwards. The spill is read from the tile's next row
+// (leading in, spilling right) or the row before (leading out, spilling left), so the
+// tile's last or first row, which may lie at an end of the bank, is copied exactly.
+void leadIn(uint8_t* out, const uint8_t* in, unsigned span, unsigned tileRow, unsigned rows) {
+  const unsigned wide = tileRow + rows == TileSize ? rows - 1 : rows;
+  copySegment<TileSize>(out, in, wide);
+  if (wide < rows) copyRow(out + wide * ScreenWidth, in + wide * TileSize, span);
+}
+
+void leadOut(uint8_t* out, const uint8_t* in, unsigned span, unsigned tileRow, unsigned rows) {
+  const unsigned exact = tileRow == 0 ? 1 : 0;
+  if (exact != 0) copyRow(out, in, span);
+  const unsigned back = TileSize - span;
+  copySegment<TileSize>(out + exact * ScreenWidth - back, in + exact * TileSize - back, rows - exact);
+}
+
 // 320 pixels starting anywhere in a tile cross at most 21 tiles.
-constexpr unsigned MaxColumnSegments = ScreenWidth / TileSize + 1;
+constexpr unsigned MaxColumns = ScreenWidth / TileSize + 1;
 }  // namespace
 
 void drawMap(Game& g) { drawMapWithin(g, MapView); }
 
-// Pixel (x, y) of the view shows pixel ((fineX + x) % 16, (fineY + y) % 16) of the tile
-// in map cell (viewX + (fineX + x) / 16, viewY + (fineY + y) / 16), both wrapping at the
-// map's edges. The rectangle is laid out in tile-sized segments: its columns once, as
-// they are the same for every band of tile rows, then band by band, each segment's rows
-// copied together.
+// Pixel (x, y) of the view shows pixel ((fineX + x) % 16, (fineY + y) % 16) of the tile in
+// map cell (viewX + (fineX + x) / 16, viewY + (fineY + y) / 16), both wrapping at the
+// map's edges. Across, the rectangle is a partial tile (the head), a run of whole tiles
+// and a partial tile (the tail), the same in every band of tile rows; it is drawn band by
+// band, each tile's rows in the band copied together.
 void drawMapWithin(Game& g, ScreenRect rect) {
+  if (rect.width == 0 || rect.height == 0) return;
   const GameState& s = g.s;
   const uint32_t width = s.mapWidth;
   const uint32_t height = s.mapHeight;
@@ -45,38 +80,52 @@ void drawMapWithin(Game& g, ScreenRect rect) {
   const unsigned fineX = s.fineX & 15u;
   const unsigned fineY = s.fineY & 15u;
 
-  std::array<ColumnSegment, MaxColumnSegments> columns{};
-  unsigned segments = 0;
-  {
-    uint32_t mapColumn = (s.viewX + (fineX + rect.left) / TileSize) % width;
-    unsigned tileColumn = (fineX + rect.left) % TileSize;
-    for (unsigned x = rect.left; x < rect.left + rect.width;) {
-      const unsigned span = std::min<unsigned>(TileSize - tileColumn, rect.left + rect.width - x);
-      columns[segments++] = {mapColumn, static_cast<uint16_t>(tileColumn), static_cast<uint16_t>(span),
-                             static_cast<uint16_t>(x)};
-      x += span;
-      tileColumn = 0;
-      if (++mapColumn == width) mapColumn = 0;
-    }
+  const unsigned headColumn = (fineX + rect.left) % TileSize;
+  const unsigned headSpan = headColumn == 0 ? 0 : std::min<unsigned>(TileSize - headColumn, rect.width);
+  const unsigned wholeTiles = (rect.width - headSpan) / TileSize;
+  const unsigned tailSpan = (rect.width - headSpan) % TileSize;
+  const unsigned wholeLeft = rect.left + headSpan;
+  const unsigned tailLeft = wholeLeft + wholeTiles * TileSize;
+
+  // The map columns, left to right: the head's (if any), the whole tiles', the tail's.
+  std::array<uint32_t, MaxColumns> mapColumns{};
+  const unsigned columnCount = (headSpan != 0 ? 1 : 0) + wholeTiles + (tailSpan != 0 ? 1 : 0);
+  uint32_t mapColumn = (s.viewX + (fineX + rect.left) / TileSize) % width;
+  for (unsigned i = 0; i < columnCount; ++i) {
+    mapColumns[i] = mapColumn;
+    if (++mapColumn == width) mapColumn = 0;
   }
+  const uint32_t* const wholeColumns = mapColumns.data() + (headSpan != 0 ? 1 : 0);
+  const uint32_t tailColumn = mapColumns[columnCount - 1];
 
   uint32_t mapRow = (s.viewY + (fineY + rect.top) / TileSize) % height;
   unsigned tileRow = (fineY + rect.top) % TileSize;
   for (unsigned y = rect.top; y < rect.top + rect.height;) {
     const unsigned rows = std::min<unsigned>(TileSize - tileRow, rect.top + rect.height - y);
     const uint8_t* const rowCells = cells + mapRow * width;
+    const uint8_t* const rowTiles = tiles + tileRow * TileSize;
     uint8_t* const line = g.backBuffer.data() + y * ScreenWidth;
-    for (unsigned i = 0; i < segments; ++i) {
-      const ColumnSegment& c = columns[i];
-      const uint8_t* const in =
-          tiles + static_cast<size_t>(rowCells[c.mapColumn]) * TileSize * TileSize + tileRow * TileSize + c.firstTileColumn;
-      uint8_t* const out = line + c.screenColumn;
-      if (c.span == TileSize && rows == TileSize) {
-        copySegment<TileSize>(out, in, TileSize);  // most segments: a whole tile
+    const auto tileRows = [&](uint32_t column) { return rowTiles + static_cast<size_t>(rowCells[column]) * TileBytes; };
+
+    // A tail that spills left goes before the whole tile it spills onto.
+    if (tailSpan != 0 && wholeTiles != 0) leadOut(line + tailLeft, tileRows(tailColumn), tailSpan, tileRow, rows);
+    if (headSpan != 0) {
+      uint8_t* const out = line + rect.left;
+      const uint8_t* const in = tileRows(mapColumns[0]) + headColumn;
+      if (wholeTiles != 0) {
+        leadIn(out, in, headSpan, tileRow, rows);
       } else {
-        SegmentCopies[c.span](out, in, rows);
+        SegmentCopies[headSpan](out, in, rows);
       }
     }
+    uint8_t* out = line + wholeLeft;
+    if (rows == TileSize) {
+      for (unsigned i = 0; i < wholeTiles; ++i, out += TileSize) copySegment<TileSize>(out, tileRows(wholeColumns[i]), TileSize);
+    } else {
+      for (unsigned i = 0; i < wholeTiles; ++i, out += TileSize) copySegment<TileSize>(out, tileRows(wholeColumns[i]), rows);
+    }
+    if (tailSpan != 0 && wholeTiles == 0) SegmentCopies[tailSpan](line + tailLeft, tileRows(tailColumn), rows);
+
     y += rows;
     tileRow = 0;
     if (++mapRow == height) mapRow = 0;

@@ -26,6 +26,10 @@ class Controller {
   // The key events an SDL event of a controller makes (none for other events).
   std::vector<KeyEvent> handle(const SDL_Event& event, const Pc& pc);
 
+  // Whether a controller (or the virtual one) is open: its events come only when SDL is
+  // asked for events.
+  bool active() const { return !open_.empty() || virtual_ != nullptr; }
+
   // What the window's title should say while the name is picked with a controller.
   std::optional<std::string> pickerTitle(const Pc& pc) const;
 

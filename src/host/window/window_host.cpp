@@ -229,7 +229,7 @@ void WindowHost::retrace(Pc& pc, uint64_t frame) {
     push(pc, frame, scripted[nextScripted_].byte);
     ++nextScripted_;
   }
-  pendingKeys_.deliver([&](uint8_t byte) { push(pc, frame, byte); });
+  if (!pendingKeys_.empty()) pendingKeys_.deliver([&](uint8_t byte) { push(pc, frame, byte); });
   if (frame >= lastFlush_ + FlushFrames) {
     flushRecord();
     lastFlush_ = frame;
@@ -470,7 +470,6 @@ void WindowHost::present(const Pc& pc) {
   SDL_Surface* const target = canvas_ != nullptr ? canvas_ : surface;
 
   const bool graphics = pc.videoMode() == GraphicsMode;
-  pc.displayedPicture(current_);
   std::optional<RowSpan> rows;
   if (!shownValid_ || graphics != shownGraphics_ || (graphics && pc.dac() != shownDac_)) {
     const Colours argb = argbColours(pc.dac());
@@ -481,11 +480,14 @@ void WindowHost::present(const Pc& pc) {
     }
     rows = RowSpan{0, ScreenHeight};
   } else {
-    rows = changedRows(shown_, current_);
+    rows = changedRows(shown_, pc);
   }
   // The same picture as last time: nothing to convert, nothing to put.
   if (!rows && !whole) return;
   spoke_ = true;
+  // What is put is what is shown from now on; should putting it fail, all is drawn again.
+  if (rows) pc.displayedPicture(shown_);
+  shownValid_ = false;
 
   const PictureRect& rect = scaler_.rect();
   const RowSpan band = rows ? scaler_.outputRows(*rows) : RowSpan{};
@@ -493,7 +495,7 @@ void WindowHost::present(const Pc& pc) {
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
     const std::span<uint8_t> image(static_cast<uint8_t*>(target->pixels),
                                    static_cast<size_t>(target->pitch) * static_cast<size_t>(target->h));
-    scaler_.draw(current_, colours_, image, static_cast<size_t>(target->pitch), *rows);
+    scaler_.draw(shown_, colours_, image, static_cast<size_t>(target->pitch), *rows);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
   }
   SDL_Rect changed{rect.x, band.first, rect.width, band.end - band.first};
@@ -514,7 +516,6 @@ void WindowHost::present(const Pc& pc) {
     layoutStale_ = true;
     return;
   }
-  shown_ = current_;
   shownDac_ = pc.dac();
   shownGraphics_ = graphics;
   shownValid_ = true;

@@ -44,6 +44,8 @@ class WindowHost final : public LiveHost {
  private:
   using Clock = std::chrono::steady_clock;
 
+  void waitUntil(const Pc& pc, Clock::time_point due);
+  bool eventsToPoll(uint64_t frame) const;
   void pollEvents(const Pc& pc);
   void handleEvent(const SDL_Event& event, const Pc& pc);
   void handleKey(const SDL_KeyboardEvent& key, const Pc& pc);
@@ -88,13 +90,15 @@ class WindowHost final : public LiveHost {
   bool shownGraphics_ = false;
   std::array<uint8_t, 768> shownDac_{};
   Picture shown_{};
-  Picture current_{};
 
   KeyQueue pendingKeys_;  // read from SDL, delivered at the next retraces
   std::array<bool, SDL_NUM_SCANCODES> swallowed_{};  // keys the host took (Alt+Enter, F12)
   size_t nextScripted_ = 0;
   size_t nextControllerMove_ = 0;
   std::string title_;
+  // Whether the window may have talked to the X server since SDL last read its events
+  // (see X11Watch::waitForEvents).
+  bool spoke_ = true;
   bool closeRequested_ = false;
   bool closeReported_ = false;
   bool focused_ = true;

@@ -10,6 +10,7 @@ namespace isles {
 namespace {
 
 constexpr size_t PixelBytes = sizeof(uint32_t);
+constexpr uint8_t GraphicsMode = 0x13;
 
 // The largest 4:3 rectangle that fits, centred.
 PictureRect fitted(int windowWidth, int windowHeight) {
@@ -89,17 +90,42 @@ std::optional<PixelBlock> integerBlock(int windowWidth, int windowHeight) {
   return PixelBlock{best, rows};
 }
 
-std::optional<RowSpan> changedRows(const Picture& before, const Picture& after) {
-  const auto rowDiffers = [&](int y) {
-    const size_t at = static_cast<size_t>(y) * ScreenWidth;
-    return std::memcmp(before.data() + at, after.data() + at, ScreenWidth) != 0;
-  };
+namespace {
+
+template <typename RowDiffers>
+std::optional<RowSpan> spanOfRows(const RowDiffers& rowDiffers) {
   int first = 0;
   while (first < ScreenHeight && !rowDiffers(first)) ++first;
   if (first == ScreenHeight) return std::nullopt;
   int end = ScreenHeight;
   while (!rowDiffers(end - 1)) --end;
   return RowSpan{first, end};
+}
+
+}  // namespace
+
+std::optional<RowSpan> changedRows(const Picture& before, const Picture& after) {
+  return spanOfRows([&](int y) {
+    const size_t at = static_cast<size_t>(y) * ScreenWidth;
+    return std::memcmp(before.data() + at, after.data() + at, ScreenWidth) != 0;
+  });
+}
+
+std::optional<RowSpan> changedRows(const Picture& before, const Pc& pc) {
+  // Text mode shows black; mode 13h the 64000 bytes from four bytes a unit of the start
+  // address on, wrapping at the end of video memory (as Pc::displayedPicture copies them).
+  static constexpr std::array<uint8_t, ScreenWidth> Black{};
+  const bool graphics = pc.videoMode() == GraphicsMode;
+  const std::span<const uint8_t, Pc::VideoMemorySize> memory = pc.videoMemory();
+  const size_t start = size_t{pc.startAddress()} * 4;
+  return spanOfRows([&](int y) {
+    const uint8_t* const old = before.data() + static_cast<size_t>(y) * ScreenWidth;
+    if (!graphics) return std::memcmp(old, Black.data(), ScreenWidth) != 0;
+    const size_t at = (start + static_cast<size_t>(y) * ScreenWidth) % Pc::VideoMemorySize;
+    const size_t head = std::min<size_t>(ScreenWidth, Pc::VideoMemorySize - at);
+    return std::memcmp(old, memory.data() + at, head) != 0 ||
+           std::memcmp(old + head, memory.data(), ScreenWidth - head) != 0;
+  });
 }
 
 void PictureScaler::layOut(PictureRect rect) {

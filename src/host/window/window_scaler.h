@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/common/screenshot.h"
+#include "pc/pc.h"
 
 namespace isles {
 
@@ -55,6 +56,9 @@ struct RowSpan {
 
 // From the first to the last row in which two pictures differ; nullopt when they are equal.
 std::optional<RowSpan> changedRows(const Picture& before, const Picture& after);
+// The same against what `pc` shows now (Pc::displayedPicture), read where it lies in video
+// memory: a retrace whose picture has not changed costs no copy of it.
+std::optional<RowSpan> changedRows(const Picture& before, const Pc& pc);
 
 class PictureScaler {
  public:

@@ -4,6 +4,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
+#include <poll.h>
+
+#include <cerrno>
+#include <ctime>
+#include <thread>
 
 namespace isles {
 
@@ -19,6 +24,7 @@ struct Xlib {
   using GetWindowProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
                                     unsigned long*, unsigned char**);
   using Free = int (*)(void*);
+  using EventsQueued = int (*)(Display*, int);
 
   void* library = nullptr;
   SetErrorHandler setErrorHandler = nullptr;
@@ -27,6 +33,7 @@ struct Xlib {
   InternAtom internAtom = nullptr;
   GetWindowProperty getWindowProperty = nullptr;
   Free free = nullptr;
+  EventsQueued eventsQueued = nullptr;
 
   bool load() {
     library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
@@ -37,6 +44,7 @@ struct Xlib {
     internAtom = reinterpret_cast<InternAtom>(dlsym(library, "XInternAtom"));
     getWindowProperty = reinterpret_cast<GetWindowProperty>(dlsym(library, "XGetWindowProperty"));
     free = reinterpret_cast<Free>(dlsym(library, "XFree"));
+    eventsQueued = reinterpret_cast<EventsQueued>(dlsym(library, "XEventsQueued"));
     return setErrorHandler != nullptr && setIOErrorHandler != nullptr;
   }
 };
@@ -94,6 +102,8 @@ X11Watch::X11Watch(SDL_Window* window) {
   xlib.setIOErrorHandler(onIOError);
   if (xlib.setIOErrorExitHandler != nullptr) xlib.setIOErrorExitHandler(display, onIOErrorExit, nullptr);
   windowManager_ = hasWindowManager(xlib, display);
+  display_ = display;
+  connection_ = ConnectionNumber(display);
   active_ = true;
 }
 
@@ -104,5 +114,34 @@ X11Watch::~X11Watch() {
 }
 
 bool X11Watch::lost() const { return active_ && displayLost; }
+
+bool X11Watch::canWait() const { return active_ && !displayLost && xlib.eventsQueued != nullptr && connection_ >= 0; }
+
+bool X11Watch::waitForEvents(std::chrono::steady_clock::time_point deadline, bool spoke) {
+  // Events Xlib has read already would not wake the poll: they are SDL's to read now.
+  // Looking for them in all of Xlib's queues, and sending what is buffered, takes system
+  // calls: only after talking to the server.
+  if (xlib.eventsQueued(display_, spoke ? QueuedAfterFlush : QueuedAlready) > 0) return true;
+  for (;;) {
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= decltype(left)::zero()) return false;
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    const timespec timeout{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+    pollfd connection{connection_, POLLIN, 0};
+    const int ready = ppoll(&connection, 1, &timeout, nullptr);
+    if (ready == 0) return false;
+    if (ready > 0) {
+      // A broken connection stays readable: SDL's read tells Xlib, and us, once; from
+      // then on there is nothing to wait for.
+      if ((connection.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) connection_ = -1;
+      return true;
+    }
+    if (errno == EINTR) return true;  // a signal: SDL makes some of them events (a quit)
+    // Whatever else went wrong, the pace must not: the deadline is slept to as before.
+    connection_ = -1;
+    std::this_thread::sleep_until(deadline);
+    return false;
+  }
+}
 
 }  // namespace isles

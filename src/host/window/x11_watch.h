@@ -2,10 +2,17 @@
 // ended, or another client killed ours) or that our window was destroyed under us, and
 // whether a window manager is there to make a window fullscreen. Without this, Xlib ends
 // the whole process at the first such error, before the game can write what it was asked
-// to.
+// to. And a way to sleep until the server has something for us, so that the window is
+// asked for its events when they come rather than at every retrace.
 #pragma once
 
 #include <SDL.h>
+
+#include <chrono>
+
+// Xlib's own type, so that this header does not bring in Xlib's macros.
+struct _XDisplay;
+using Display = _XDisplay;
 
 namespace isles {
 
@@ -23,9 +30,19 @@ class X11Watch {
   // drivers have one built in).
   bool windowManager() const { return windowManager_; }
 
+  // Whether waitForEvents() can be used: on X11, while the connection lasts.
+  bool canWait() const;
+  // Sleeps until the server has sent something (events for SDL to read), a signal comes
+  // or `deadline` passes; false only once the deadline has passed. `spoke`: whether the
+  // program has talked to the server since SDL last read its events; Xlib may then hold
+  // events it read with a reply, and requests may still be buffered.
+  bool waitForEvents(std::chrono::steady_clock::time_point deadline, bool spoke);
+
  private:
   bool active_ = false;
   bool windowManager_ = true;
+  Display* display_ = nullptr;
+  int connection_ = -1;  // the file descriptor of the connection to the server
 };
 
 }  // namespace isles
