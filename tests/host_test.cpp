@@ -579,11 +579,16 @@ TEST(Program, RefusesDataThatDoesNotPackWithExitCode2) {
   EXPECT_FALSE(std::filesystem::exists(dir.path / "d.json"));
 }
 
+// A window run refused for want of a display leaves nothing behind in the player's home.
 TEST(Program, WithoutADisplaySaysSoInOneSentence) {
   TempDir dir;
-  const Outcome o = runBinary(dir, "", "env -u DISPLAY -u WAYLAND_DISPLAY");
+  const std::string home = (dir.path / "home").string();
+  std::filesystem::create_directories(home);
+  const Outcome o = runBinary(dir, "", "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME -u XDG_CONFIG_HOME "
+                                       "-u XDG_STATE_HOME HOME=" + home);
   EXPECT_EQ(o.exitCode, 2);
   EXPECT_EQ(o.err, "isles: no display is available; run with --headless --input FILE (see --help).\n");
+  EXPECT_TRUE(std::filesystem::is_empty(home)) << "files were made in the home folder";
 }
 
 TEST(Program, VersionAndHelp) {

@@ -27,9 +27,11 @@ PlayerFiles windowPlayerFiles(const WindowChoices& choices, const std::optional<
   std::optional<std::filesystem::path> settingsFile = choices.settings;
   if (!settingsFile && dirs) {
     settingsFile = dirs->config / "isles.toml";
-    if (!writeDefaultSettings(*settingsFile)) {
-      files.warnings.push_back("isles: cannot write the settings file " + quotedPath(*settingsFile));
-    }
+    // Written once a window is up: a run refused for want of a display leaves no files.
+    files.firstRun = [file = *settingsFile]() -> std::optional<std::string> {
+      if (writeDefaultSettings(file)) return std::nullopt;
+      return "isles: cannot write the settings file " + quotedPath(file);
+    };
   }
   if (settingsFile) {
     SettingsFile read = readSettings(*settingsFile);

@@ -28,6 +28,9 @@ struct PlayerFiles {
   bool makeSaveDirectory = false;  // made by the first save
   WindowOptions window;
   std::function<void(const WindowPlace&)> remember;
+  // Writes the commented settings file of a first run, if there is none; the warning when
+  // it cannot.
+  std::function<std::optional<std::string>()> firstRun;
   std::vector<std::string> warnings;  // one line each, for standard error
 };
 

@@ -182,6 +182,9 @@ int run(const RunOptions& options, std::ostream& out, std::ostream& err, const L
     } catch (const NoDisplay& e) {
       throw RunRefused{e.what(), BadInput};
     }
+    if (files.firstRun) {
+      if (const std::optional<std::string> warning = files.firstRun()) err << *warning << '\n';
+    }
     if (options.record) {
       record = openForWriting(*options.record, "demo");
       record << demoHeaderLine(ProgramVersion, data->hash()) << '\n';
