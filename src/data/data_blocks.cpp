@@ -135,7 +135,7 @@ std::vector<uint8_t> DataBlocks::serialize() const {
   return std::move(blob.out());
 }
 
-DataBlocks DataBlocks::deserialize(std::span<const uint8_t> blob) {
+DataBlocks DataBlocks::deserialize(std::span<const uint8_t> blob, Origin origin) {
   Reader header(blob);
   const std::span<const uint8_t> magic = header.take(Magic.size());
   if (!std::equal(magic.begin(), magic.end(), Magic.begin())) throw DataError("data blob: not Isles data");
@@ -144,7 +144,7 @@ DataBlocks DataBlocks::deserialize(std::span<const uint8_t> blob) {
   const uint64_t checksum = header.u64();
   if (blob.size() - HeaderSize != size) throw DataError("data blob: size does not match its header");
   const std::span<const uint8_t> payload = blob.subspan(HeaderSize);
-  if (fnv1a(payload) != checksum) throw DataError("data blob: checksum mismatch");
+  if (origin == Origin::Outside && fnv1a(payload) != checksum) throw DataError("data blob: checksum mismatch");
 
   Reader r(payload);
   DataBlocks d;

@@ -66,7 +66,11 @@ struct DataBlocks {
   // A self-checking binary form, for embedding in the executable.
   std::vector<uint8_t> serialize() const;
   // Throws DataError on a blob that is not one serialize() wrote.
-  static DataBlocks deserialize(std::span<const uint8_t> blob);
+  // Where a blob comes from: the program's own image (the built-in data, whose bytes the
+  // loader maps like its code, so its checksum is not gone over at every start) or
+  // anywhere else.
+  enum class Origin : uint8_t { Outside, ProgramImage };
+  static DataBlocks deserialize(std::span<const uint8_t> blob, Origin origin = Origin::Outside);
   // FNV-1a 64 of serialize(): names the data a demo was recorded with.
   uint64_t hash() const;
 };

@@ -51,7 +51,8 @@ std::string embeddedSource(const std::vector<uint8_t>& blob) {
   s << "\n};\n"
        "}  // namespace\n\n"
        "const DataBlocks& builtInData() {\n"
-       "  static const DataBlocks data = DataBlocks::deserialize(std::span<const uint8_t>(Blob, sizeof Blob));\n"
+       "  static const DataBlocks data = DataBlocks::deserialize(std::span<const uint8_t>(Blob, sizeof Blob),\n"
+       "                                                          DataBlocks::Origin::ProgramImage);\n"
        "  return data;\n"
        "}\n\n"
        "}  // namespace isles\n";
