@@ -53,6 +53,7 @@ test: build
 bench: test-deps
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench -j $(JOBS)
+	@scripts/build-web
 	@scripts/run-bench
 
 fuzz: test-deps
