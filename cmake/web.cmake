@@ -37,32 +37,22 @@ foreach(lib nlohmann toml++)
   file(CREATE_LINK "/usr/include/${lib}" "${ISLES_HEADER_ONLY}/${lib}" SYMBOLIC)
 endforeach()
 
-configure_file(${ISLES_ROOT}/src/game/build_config.h.in ${CMAKE_BINARY_DIR}/generated/game/build_config.h @ONLY)
-
 # C++ exceptions end a run (the frame limit, the program's exit) and carry the errors.
 # Bulk memory makes the picture's copies and fills single instructions, where without it
 # every large one calls out to JavaScript (all browsers of the last years have it).
 add_compile_options(-fexceptions -mbulk-memory)
 add_link_options(-fexceptions -mbulk-memory)
 
+# The layers as the native build makes them (isles_layer), the header-only libraries
+# seen as system headers.
 function(isles_web_layer name)
-  cmake_parse_arguments(PARSE_ARGV 1 L "" "" "FOLDERS;LINKS")
-  set(sources "")
-  foreach(folder IN LISTS L_FOLDERS)
-    file(GLOB found CONFIGURE_DEPENDS ${ISLES_ROOT}/src/${folder}/*.cpp)
-    list(APPEND sources ${found})
-  endforeach()
-  add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${ISLES_ROOT}/src ${CMAKE_BINARY_DIR}/generated)
+  isles_layer(${name} ${ARGN})
   target_include_directories(${name} SYSTEM PUBLIC ${ISLES_HEADER_ONLY})
-  target_link_libraries(${name} PUBLIC ${L_LINKS})
 endfunction()
 
 isles_web_layer(isles_pc FOLDERS pc)
 isles_web_layer(isles_data FOLDERS data)
-isles_web_layer(isles_game
-  FOLDERS game game/render game/screens game/world game/shell game/interact game/inventory game/battle
-  LINKS isles_pc isles_data)
+isles_web_layer(isles_game FOLDERS ${ISLES_GAME_FOLDERS} LINKS isles_pc isles_data)
 isles_web_layer(isles_host FOLDERS host/common LINKS isles_game)
 
 file(GLOB_RECURSE ISLES_DATA_FILES CONFIGURE_DEPENDS ${ISLES_ROOT}/data/*)

@@ -23,6 +23,7 @@
 #include "child_process.h"
 #include "host/common/input_script.h"
 #include "temp_dir.h"
+#include "text_file.h"
 
 namespace isles::test {
 namespace {
@@ -33,15 +34,6 @@ constexpr auto TimeLimit = std::chrono::seconds(5);
 constexpr auto KillAfter = std::chrono::seconds(10);
 constexpr long MemoryLimitKiB = 512 * 1024;
 constexpr size_t LineLimit = 300;
-
-std::string readText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeText(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
 // What a directory holds: each name with its kind, a regular file with its bytes, a link
 // with where it points.

@@ -16,6 +16,7 @@
 #include "child_process.h"
 #include "png_craft.h"
 #include "temp_dir.h"
+#include "text_file.h"
 
 namespace isles::test {
 namespace {
@@ -26,26 +27,6 @@ constexpr std::chrono::seconds TimeLimit{5};
 constexpr std::chrono::seconds KillAfter{10};
 constexpr long MemoryLimitKiB = 512 * 1024;
 constexpr size_t LineLimit = 300;
-
-std::string readText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void writeText(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << text;
-  if (!out) throw std::runtime_error("cannot write " + p.string());
-}
-
-void insertAfter(const fs::path& p, const std::string& anchor, const std::string& text) {
-  std::string s = readText(p);
-  const size_t at = s.find(anchor);
-  if (at == std::string::npos) throw std::runtime_error(p.string() + " has no " + anchor);
-  s.insert(at + anchor.size(), text);
-  writeText(p, s);
-}
-
 void replaceBy(const fs::path& p, const std::function<void(const fs::path&)>& make) {
   fs::remove(p);
   make(p);

@@ -308,4 +308,19 @@ std::string GameFixture::text(const uint8_t* t) {
   return out;
 }
 
+void patternTiles(Game& g) {
+  for (uint32_t t = 0; t < 240; ++t) {
+    for (uint32_t p = 0; p < 256; ++p) g.tileBank[t * 256 + p] = static_cast<uint8_t>(t * 37 + p);
+  }
+}
+
+FixtureWorld patternWorld(uint16_t w, uint16_t h) {
+  FixtureWorld world;
+  world.world = FixtureMap(w, h, 0);
+  for (uint16_t y = 0; y < h; ++y) {
+    for (uint16_t x = 0; x < w; ++x) world.world.at(x, y) = static_cast<uint8_t>((x * 7 + y * 13) % 240);
+  }
+  return world;
+}
+
 }  // namespace isles::test

@@ -234,4 +234,9 @@ inline constexpr uint8_t Esc = 0x01, Enter = 0x1C, Space = 0x39, I = 0x17, S = 0
                          Left = 0x4B, Right = 0x4D, LShift = 0x2A, A = 0x1E;
 }
 
+// For pictures in which a wrong pixel shows: tiles whose every pixel tells tile, row and
+// column apart, and a world map whose every cell differs from its neighbours.
+void patternTiles(Game& g);
+FixtureWorld patternWorld(uint16_t w, uint16_t h);
+
 }  // namespace isles::test

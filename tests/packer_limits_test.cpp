@@ -16,6 +16,7 @@
 #include "data/pack/packer.h"
 #include "png_craft.h"
 #include "temp_dir.h"
+#include "text_file.h"
 
 namespace isles {
 namespace {
@@ -27,6 +28,10 @@ using pack::TiledFileLimit;
 using test::chunk;
 using test::deflated;
 using test::putBig;
+using test::insertAfter;
+using test::readText;
+using test::replaceFirst;
+using test::writeText;
 
 // ---- a copy of the data folder, and edits of its files ----
 
@@ -38,36 +43,6 @@ class DataCopy {
   test::TempDir temp{"isles-limits"};
   fs::path dir;
 };
-
-std::string readText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void writeText(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << text;
-  if (!out) throw std::runtime_error("cannot write " + p.string());
-}
-
-// Edits that find what they change, so that a data folder edited since still gets the fault
-// it is meant to get (or the test says it could not).
-void insertAfter(const fs::path& p, const std::string& anchor, const std::string& text) {
-  std::string s = readText(p);
-  const size_t at = s.find(anchor);
-  if (at == std::string::npos) throw std::runtime_error(p.string() + " has no " + anchor);
-  s.insert(at + anchor.size(), text);
-  writeText(p, s);
-}
-
-void replaceFirst(const fs::path& p, const std::string& from, const std::string& to) {
-  std::string s = readText(p);
-  const size_t at = s.find(from);
-  if (at == std::string::npos) throw std::runtime_error(p.string() + " has no " + from);
-  s.replace(at, from.size(), to);
-  writeText(p, s);
-}
-
 // The value of the n-th `key = "..."` line of a TOML file (n from 0) replaced.
 void setTomlString(const fs::path& p, const std::string& key, size_t n, const std::string& value) {
   std::string s = readText(p);

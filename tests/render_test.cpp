@@ -12,23 +12,6 @@
 namespace isles::test {
 namespace {
 
-// Tiles whose every pixel tells tile, row and column apart.
-void patternTiles(Game& g) {
-  for (uint32_t t = 0; t < 240; ++t) {
-    for (uint32_t p = 0; p < 256; ++p) g.tileBank[t * 256 + p] = static_cast<uint8_t>(t * 37 + p);
-  }
-}
-
-// A world map whose every cell differs from its neighbours.
-FixtureWorld patternWorld(uint16_t w, uint16_t h) {
-  FixtureWorld world;
-  world.world = FixtureMap(w, h, 0);
-  for (uint16_t y = 0; y < h; ++y) {
-    for (uint16_t x = 0; x < w; ++x) world.world.at(x, y) = static_cast<uint8_t>((x * 7 + y * 13) % 240);
-  }
-  return world;
-}
-
 void enterPatternMap(GameFixture& f) {
   f.s().arrivalX = 10;
   f.s().arrivalY = 6;

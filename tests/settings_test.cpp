@@ -15,29 +15,21 @@
 #include "host/native/user_dirs.h"
 #include "pc/pc.h"
 #include "temp_dir.h"
+#include "text_file.h"
 
 namespace isles {
 namespace {
 
 KeyCode key(const char* name) { return *keyByName(name); }
+using test::readText;
 
 struct Folder : test::TempDir {
   using TempDir::TempDir;
   std::filesystem::path file(const std::string& name, const std::string& text) const {
-    const auto p = path / name;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-    return p;
+    test::writeText(path / name, text);
+    return path / name;
   }
 };
-
-std::string readText(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // ---------------------------------------------------------------- the settings file
 
 TEST(Settings, AFileOfEverySettingIsTaken) {

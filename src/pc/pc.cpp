@@ -37,7 +37,6 @@ constexpr uint8_t FloatingBus = 0xFF;
 constexpr uint8_t CrtcStartHigh = 0x0C;
 constexpr uint8_t CrtcStartLow = 0x0D;
 
-constexpr uint8_t Mode13h = 0x13;
 constexpr uint8_t TextMode = 0x03;
 constexpr size_t PictureSize = 64000;
 
@@ -333,7 +332,7 @@ uint16_t Pc::startAddress() const {
 }
 
 void Pc::displayedPicture(std::span<uint8_t, 64000> out) const {
-  if (videoMode_ != Mode13h) {
+  if (videoMode_ != GraphicsMode) {
     // Text mode shows no picture of video memory.
     std::fill(out.begin(), out.end(), uint8_t{0});
     return;
@@ -350,11 +349,11 @@ void Pc::displayedPicture(std::span<uint8_t, 64000> out) const {
 // --- BIOS ---
 
 void Pc::biosSetMode(uint8_t mode) {
-  if (mode != Mode13h && mode != TextMode) return;  // no other mode is modelled
+  if (mode != GraphicsMode && mode != TextMode) return;  // no other mode is modelled
   videoMode_ = mode;
   crtc_[CrtcStartHigh] = 0;
   crtc_[CrtcStartLow] = 0;
-  if (mode == Mode13h) videoMemory_.fill(0);
+  if (mode == GraphicsMode) videoMemory_.fill(0);
 }
 
 void Pc::biosTimerHandler() {

@@ -6,7 +6,9 @@
 
 namespace isles {
 
-// 320x200 pixels, one byte (a DAC index) each.
+// The BIOS's number of mode 13h, the one graphics mode: 320x200 pixels, one byte (a DAC
+// index) each.
+inline constexpr uint8_t GraphicsMode = 0x13;
 inline constexpr uint16_t ScreenWidth = 320, ScreenHeight = 200;
 
 // A 6-bit DAC component as the display shows it in 8 bits: 0 stays 0, 63 becomes 255.

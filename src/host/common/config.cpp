@@ -201,29 +201,16 @@ SettingsFile readSettings(const std::filesystem::path& file) {
   return parseSettings(*text, file);
 }
 
-std::string defaultSettingsText() {
-  return R"(# Isles: settings for playing in a window. Every line is at its default; take away
-# the "#" in front of a setting to change it. A setting that cannot be used is named in
-# a warning when the game starts, and its default stands.
-
-[window]
-# scale = 3                    # the window's size at start: 320x240 times this, 1 to 16
-# fullscreen = false           # start in fullscreen (Alt+Enter switches at any time)
-# integer_scaling = false      # every pixel of the game the same whole block of screen pixels
-# pause_when_unfocused = false # the game stands still while another window has the focus
-
-[keyboard]
+std::string keyboardSettingsSection() {
+  return R"([keyboard]
 # layout = "position"          # "position": a key sends the PC key in its place on a US
 #                              # keyboard (Z is the key left of X); "label": a key sends the
 #                              # PC key of what it types (Z is the key labelled Z)
+)";
+}
 
-[keys]
-# A key of yours, as SDL names it, and the PC key it sends (named as in input scripts:
-# Esc, Space, Enter, A to Z, 0 to 9, Up, Down, Left, Right, LShift, F1 to F11, KP0 to KP9, ...).
-# "Keypad 8" = "Up"
-# "Right Ctrl" = "Space"
-
-[controller]
+std::string controllerSettingsSection() {
+  return R"([controller]
 # A control of a game controller and the PC key it sends ("" for none). These are the
 # defaults; while the game asks for your name, up and down pick a letter, A types it,
 # B takes one back and Start ends the name.
@@ -238,6 +225,27 @@ std::string defaultSettingsText() {
 # rightshoulder = "L"    # load
 # righttrigger = "K"     # a battle
 )";
+}
+
+std::string defaultSettingsText() {
+  return R"(# Isles: settings for playing in a window. Every line is at its default; take away
+# the "#" in front of a setting to change it. A setting that cannot be used is named in
+# a warning when the game starts, and its default stands.
+
+[window]
+# scale = 3                    # the window's size at start: 320x240 times this, 1 to 16
+# fullscreen = false           # start in fullscreen (Alt+Enter switches at any time)
+# integer_scaling = false      # every pixel of the game the same whole block of screen pixels
+# pause_when_unfocused = false # the game stands still while another window has the focus
+
+)" + keyboardSettingsSection() + R"(
+[keys]
+# A key of yours, as SDL names it, and the PC key it sends (named as in input scripts:
+# Esc, Space, Enter, A to Z, 0 to 9, Up, Down, Left, Right, LShift, F1 to F11, KP0 to KP9, ...).
+# "Keypad 8" = "Up"
+# "Right Ctrl" = "Space"
+
+)" + controllerSettingsSection();
 }
 
 bool writeDefaultSettings(const std::filesystem::path& file) {

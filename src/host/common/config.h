@@ -41,6 +41,9 @@ SettingsFile readSettings(const std::filesystem::path& file);
 
 // The file written on the first run: every setting, commented, at its default.
 std::string defaultSettingsText();
+// Its [keyboard] and [controller] sections, which the browser's settings share.
+std::string keyboardSettingsSection();
+std::string controllerSettingsSection();
 // Writes it if there is no file of that name yet (making its folder); false if it could
 // not be written.
 bool writeDefaultSettings(const std::filesystem::path& file);

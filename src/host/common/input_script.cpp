@@ -220,9 +220,7 @@ InputScript parseInputScript(std::string_view text, std::string_view sourceName)
   return parser.finish();
 }
 
-namespace {
-
-std::string readScriptFile(const std::filesystem::path& file) {
+std::string readScriptText(const std::filesystem::path& file) {
   const std::string shown = quotedPath(file);
   // One byte more than the limit is a file over it, however it is counted.
   const BoundedFile read = readBoundedFile(file, MaxInputScriptBytes);
@@ -241,12 +239,8 @@ std::string readScriptFile(const std::filesystem::path& file) {
   throw ScriptError("cannot read the input script " + shown + ": " + std::strerror(read.error));
 }
 
-}  // namespace
-
-std::string readScriptText(const std::filesystem::path& file) { return readScriptFile(file); }
-
 InputScript readInputScript(const std::filesystem::path& file) {
-  return parseInputScript(readScriptFile(file), file.native());
+  return parseInputScript(readScriptText(file), file.native());
 }
 
 void checkDemoData(const InputScript& script, uint64_t dataHash, std::string_view sourceName) {

@@ -3,6 +3,7 @@
 // which one it is: the hosts are chosen at link time.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -65,6 +66,13 @@ struct ControllerScriptEvent {
 struct NoDisplay : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// The pacing rules of every host that plays to a person: further behind real time than
+// this and the run starts again from the present moment instead of hurrying through the
+// backlog; a retrace reached later than the second after it fell due is not drawn, so that
+// a run that lags catches up sooner.
+inline constexpr std::chrono::milliseconds MaxLag{250};
+inline constexpr std::chrono::milliseconds LatePresent{30};
 
 struct WindowStats {
   uint64_t retraces = 0;

@@ -16,13 +16,8 @@ namespace isles {
 
 namespace {
 
-constexpr uint8_t GraphicsMode = 0x13;
-// Further behind than this and the run starts again from the present moment instead of
-// hurrying through the backlog (the window's rule).
-constexpr double MaxLagMs = 250.0;
-// Retraces reached later than this after they fell due are not drawn, so a run that lags
-// catches up sooner.
-constexpr double LatePresentMs = 30.0;
+constexpr double MaxLagMs = std::chrono::duration<double, std::milli>(MaxLag).count();
+constexpr double LatePresentMs = std::chrono::duration<double, std::milli>(LatePresent).count();
 constexpr unsigned PausedPollMs = 100;
 constexpr int PageHidden = 1, PageFocused = 2;
 constexpr int MaxPads = 4;

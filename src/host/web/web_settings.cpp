@@ -14,11 +14,7 @@ std::string defaultWebSettingsText() {
 # (scale and fullscreen are the window's: the page shows the picture as large as fits, and
 # the fullscreen button or Alt+Enter fills the screen.)
 
-[keyboard]
-# layout = "position"          # "position": a key sends the PC key in its place on a US
-#                              # keyboard (Z is the key left of X); "label": a key sends the
-#                              # PC key of what it types (Z is the key labelled Z)
-
+)" + keyboardSettingsSection() + R"(
 [keys]
 # A key of yours, by the browser's name for its place (KeyboardEvent.code: KeyA, Digit1,
 # Numpad8, ShiftLeft, ArrowUp, ...) or SDL's name (as in the window's file), and the PC key
@@ -28,21 +24,7 @@ std::string defaultWebSettingsText() {
 # "Numpad8" = "Up"
 # "ControlRight" = "Space"
 
-[controller]
-# A control of a gamepad and the PC key it sends ("" for none). These are the defaults;
-# while the game asks for your name, up and down pick a letter, A types it, B takes one
-# back and Start ends the name.
-# dpup = "Up"            # also leftstickup; dpdown, dpleft, dpright and the left stick walk
-# a = "Space"            # act, confirm, close a message, swing the sword
-# x = "I"                # the inventory
-# y = "Z"                # yes
-# b = "N"                # no
-# start = "P"            # pause
-# back = "Esc"           # quit
-# leftshoulder = "S"     # save
-# rightshoulder = "L"    # load
-# righttrigger = "K"     # a battle
-)";
+)" + controllerSettingsSection();
 }
 
 SettingsFile parseWebSettings(std::string_view text) {

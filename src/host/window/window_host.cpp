@@ -16,13 +16,6 @@ namespace isles {
 namespace {
 
 constexpr int LogicalWidth = 320, LogicalHeight = 240;  // 320x200 on a 4:3 screen
-constexpr uint8_t GraphicsMode = 0x13;
-// Further behind than this and the run starts again from the present moment instead of
-// hurrying through the backlog.
-constexpr std::chrono::milliseconds MaxLag{250};
-// Retraces reached later than this after they fell due are not drawn, so a run that
-// lags catches up sooner.
-constexpr std::chrono::milliseconds LatePresent{30};
 // Where SDL's events are waited for, it is still asked for them this often (frames),
 // for what it does only when asked.
 constexpr uint64_t PollFrames = 16;

@@ -10,7 +10,6 @@ namespace isles {
 namespace {
 
 constexpr size_t PixelBytes = sizeof(uint32_t);
-constexpr uint8_t GraphicsMode = 0x13;
 
 // The largest 4:3 rectangle that fits, centred.
 PictureRect fitted(int windowWidth, int windowHeight) {

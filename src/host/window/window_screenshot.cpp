@@ -16,7 +16,6 @@ namespace isles {
 
 namespace {
 
-constexpr uint8_t GraphicsMode = 0x13;
 
 // The enlarged picture as 8-bit RGB, rows of ShotWidth pixels.
 std::vector<uint8_t> enlarged(const Pc& pc) {
