@@ -7,9 +7,9 @@
 // code. The wall time runs from the spawn to the end of the process.
 // The CPU time is the scheduler's count in nanoseconds (/proc/PID/schedstat, read while the
 // ended process is still there to be read), not the user and system times, which the
-// kernel splits by timer ticks and so rounds to milliseconds. A process's peak carries over an exec from the process it was forked from,
-// so a command run straight from a large launcher (a Python script) shows at least that
-// launcher's size; forked from this small program, it shows its own.
+// kernel splits by timer ticks and so rounds to milliseconds. A process's peak carries over an exec from the process it
+// was forked from, so a command run straight from a large launcher (a Python script) shows at least that launcher's
+// size; forked from this small program, it shows its own.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
     }
   }
   clock_gettime(CLOCK_MONOTONIC, &ended_at);
-  const double wall = static_cast<double>(ended_at.tv_sec - began.tv_sec) +
-                      static_cast<double>(ended_at.tv_nsec - began.tv_nsec) / 1e9;
+  const double wall =
+      static_cast<double>(ended_at.tv_sec - began.tv_sec) + static_cast<double>(ended_at.tv_nsec - began.tv_nsec) / 1e9;
   double cpu = -1;
   const std::string stat = "/proc/" + std::to_string(child) + "/schedstat";
   if (std::FILE* f = std::fopen(stat.c_str(), "r")) {
@@ -72,7 +72,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "isles_child_usage: %s: %s\n", argv[1], std::strerror(errno));
     return 2;
   }
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
   if (cpu < 0) cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   std::fprintf(out, "%ld %.9f %.9f %d\n", usage.ru_maxrss, cpu, wall, code);
   if (std::fclose(out) != 0) return 2;

@@ -21,7 +21,8 @@ void BM_PairComposeFrameWorld(benchmark::State& state) {
   Scene scene;
   scene.setFine(static_cast<uint16_t>(state.range(0)), static_cast<uint16_t>(state.range(1)));
   FrameFloor floor;
-  alternate<Clock>(state, [&] { composeFrame(scene.game()); }, floor);
+  alternate<Clock>(
+      state, [&] { composeFrame(scene.game()); }, floor);
 }
 BENCHMARK(BM_PairComposeFrameWorld)->Args({0, 0})->Args({7, 9})->Args({8, 0})->Args({15, 15});
 
@@ -35,7 +36,9 @@ void BM_PairComposeFrameDungeon(benchmark::State& state) {
   enterDarkDungeon(state, scene);
   scene.setFine(7, 9);
   FrameFloor floor;
-  if (!state.error_occurred()) alternate<Clock>(state, [&] { composeFrame(scene.game()); }, floor);
+  if (!state.error_occurred())
+    alternate<Clock>(
+        state, [&] { composeFrame(scene.game()); }, floor);
 }
 BENCHMARK(BM_PairComposeFrameDungeon);
 

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "bench_world.h"
-#include "map_reference.h"
 #include "game/render/render.h"
 #include "game/screens/screens.h"
+#include "map_reference.h"
 
 namespace isles::bench {
 namespace {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "bench_world.h"
-#include "host/common/screenshot.h"
 #include "game/render/render.h"
 #include "game/screens/screens.h"
+#include "host/common/screenshot.h"
 
 namespace isles::bench {
 namespace {

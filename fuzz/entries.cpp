@@ -13,13 +13,13 @@
 #include <string_view>
 #include <vector>
 
+#include "data/pack/packer.h"
 #include "game/build_config.h"
 #include "host/common/config.h"
 #include "host/common/controller_script.h"
 #include "host/common/input_script.h"
 #include "host/native/run.h"
 #include "soak/soak.h"
-#include "data/pack/packer.h"
 
 namespace isles::fuzz {
 
@@ -154,7 +154,8 @@ std::string inputScript(Input input) {
   try {
     script = parseInputScript(text, "fuzz.txt");
   } catch (const ScriptError& e) {
-    if (std::string_view(e.what()).rfind("fuzz.txt", 0) != 0) return std::string("an error not naming the file: ") + e.what();
+    if (std::string_view(e.what()).rfind("fuzz.txt", 0) != 0)
+      return std::string("an error not naming the file: ") + e.what();
     return "";
   }
   for (size_t i = 1; i < script.events.size(); ++i) {
@@ -216,8 +217,8 @@ std::string packPalette(Input input) {
 std::string packPng(Input input) {
   // The size the reader is asked for: the one the file states, when it is one of the
   // sheets of a data folder, so that good files get past the size test.
-  static constexpr std::array<std::pair<uint32_t, uint32_t>, 9> Sheets = {{
-      {256, 240}, {128, 16}, {32, 16}, {64, 16}, {160, 16}, {16, 16}, {12, 10}, {73, 72}, {301, 8}}};
+  static constexpr std::array<std::pair<uint32_t, uint32_t>, 9> Sheets = {
+      {{256, 240}, {128, 16}, {32, 16}, {64, 16}, {160, 16}, {16, 16}, {12, 10}, {73, 72}, {301, 8}}};
   uint32_t width = 12, height = 10;
   if (input.size() >= 24) {
     const auto word = [&](size_t at) {
@@ -297,9 +298,9 @@ int runOne(std::string (*target)(Input), Input input) {
 
 std::span<const Target> targets() {
   static constexpr Target All[] = {
-      {"save_load", saveLoad},         {"input_script", inputScript}, {"pack_tmx", packTmx},
-      {"pack_tsx", packTsx},           {"pack_texts", packTexts},     {"pack_sequences", packSequences},
-      {"pack_palette", packPalette},   {"pack_png", packPng},         {"game", game},
+      {"save_load", saveLoad},       {"input_script", inputScript}, {"pack_tmx", packTmx},
+      {"pack_tsx", packTsx},         {"pack_texts", packTexts},     {"pack_sequences", packSequences},
+      {"pack_palette", packPalette}, {"pack_png", packPng},         {"game", game},
       {"settings", settings},
   };
   return All;

@@ -16,12 +16,12 @@ std::string saveLoad(Input input);
 // The input as an input script or recorded demo.
 std::string inputScript(Input input);
 // The input as one source file of a data folder, read by its reader.
-std::string packTmx(Input input);      // maps/area01.tmx, then the whole folder packed
-std::string packTsx(Input input);      // tiles.tsx
-std::string packTexts(Input input);    // texts.toml
+std::string packTmx(Input input);        // maps/area01.tmx, then the whole folder packed
+std::string packTsx(Input input);        // tiles.tsx
+std::string packTexts(Input input);      // texts.toml
 std::string packSequences(Input input);  // sequences.toml
-std::string packPalette(Input input);  // palette.gpl
-std::string packPng(Input input);      // an indexed PNG of one of the sheet sizes
+std::string packPalette(Input input);    // palette.gpl
+std::string packPng(Input input);        // an indexed PNG of one of the sheet sizes
 // The input as the player's settings file (isles.toml), then as a controller script.
 std::string settings(Input input);
 // The input as a stream of scan codes played into the whole game, up to 2000 passes,

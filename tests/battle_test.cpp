@@ -1,11 +1,12 @@
 // Battle mode: where K starts one, the set-up from the sequences, the arena, the battle
 // loop, and the monsters' drawing and clipping.
+#include "game/battle/battle.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "game/battle/battle.h"
 #include "fixture.h"
 #include "game/shell/shell.h"
 
@@ -129,8 +130,8 @@ TEST(StartBattle, CursorsWrapToTheTailOfTheirSequences) {
 TEST(StartBattle, ThreeMonstersTwoOnOneTile) {
   GameFixture f;
   f.boot();
-  f.s().countCursor = 14;   // a count of 3
-  f.s().placeCursor = 18;   // the tenth start pair, then the first two
+  f.s().countCursor = 14;  // a count of 3
+  f.s().placeCursor = 18;  // the tenth start pair, then the first two
   f.s().kindCursor = 0;
   fight(f);
   EXPECT_EQ(monsters(f), (std::vector<Placed>{{28, 16, 0}, {12, 9, 0}, {28, 16, 0}}));
@@ -177,7 +178,7 @@ TEST(StartBattle, InventoryInABattleAndEscThereIsDiscarded) {
   f.s().lastScancode = 0;
   f.press(key::Space, 2);
   f.tap(key::I, 170);
-  f.tap(key::Esc, 175);    // while the screen is open: no end of the battle
+  f.tap(key::Esc, 175);      // while the screen is open: no end of the battle
   f.press(key::Space, 180);  // uses the health spell and closes the screen
   f.host.endFrame = f.nextFrame() + 260;
   EXPECT_THROW(startBattle(*f.game), RunEnded) << "the battle goes on";
@@ -240,7 +241,7 @@ struct DrawCase {
   const char* what;
   uint16_t column, row;  // the monster's tile relative to the view
   uint16_t fineX, fineY;
-  int left, top;         // expected screen position of the sprite's top-left, if drawn
+  int left, top;  // expected screen position of the sprite's top-left, if drawn
   bool drawn;
 };
 

@@ -145,8 +145,9 @@ TEST(BuildBlockArea, RecordsOutsideTheLimitsAreRefused) {
     f.game->areaBuffer.fill(Untouched);
     EXPECT_FALSE(blockAreaFits(*f.game, record(f, 31))) << c.name;
     buildBlockArea(*f.game, record(f, 31));
-    EXPECT_TRUE(std::all_of(f.game->areaBuffer.begin(), f.game->areaBuffer.end(), [](uint8_t b) { return b == Untouched; }))
-        << c.name;
+    EXPECT_TRUE(std::all_of(f.game->areaBuffer.begin(), f.game->areaBuffer.end(), [](uint8_t b) {
+      return b == Untouched;
+    })) << c.name;
   }
   GameFixture f;
   EXPECT_TRUE(blockAreaFits(*f.game, record(f, 30)));

@@ -30,7 +30,9 @@ using Picture = std::vector<uint8_t>;
 // Runs pushBlock and returns every frame it presented.
 std::vector<Picture> push(GameFixture& f) {
   std::vector<Picture> frames;
-  f.host.onRetrace = [&](Pc& pc, uint64_t) { frames.emplace_back(pc.videoMemory().begin(), pc.videoMemory().begin() + 64000); };
+  f.host.onRetrace = [&](Pc& pc, uint64_t) {
+    frames.emplace_back(pc.videoMemory().begin(), pc.videoMemory().begin() + 64000);
+  };
   pushBlock(*f.game);
   f.host.onRetrace = nullptr;
   if (frames.empty()) return frames;

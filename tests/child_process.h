@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -78,9 +76,9 @@ inline std::optional<int> runChild(const std::filesystem::path& program, const s
 struct Measured {
   std::optional<int> exitCode;  // nullopt: killed, or ended by a signal
   bool timedOut = false;
-  bool overMemory = false;       // its resident memory passed the bound while it ran
+  bool overMemory = false;  // its resident memory passed the bound while it ran
   std::chrono::duration<double> elapsed{};
-  long peakResidentKiB = 0;      // the most it held, as last seen before it ended
+  long peakResidentKiB = 0;  // the most it held, as last seen before it ended
 };
 
 // The peak resident memory of a running process since its exec, in KiB (VmHWM); 0 when it
@@ -103,8 +101,8 @@ inline long peakResidentKiB(pid_t pid) {
 // runaway child cannot take the machine's memory (ulimit -v does not work under
 // AddressSanitizer).
 inline Measured runWatched(const std::filesystem::path& program, const std::vector<std::string>& args,
-                            const std::filesystem::path& dir, const std::filesystem::path& output,
-                            const std::filesystem::path& errors, std::chrono::seconds timeout, long memoryKiB) {
+                           const std::filesystem::path& dir, const std::filesystem::path& output,
+                           const std::filesystem::path& errors, std::chrono::seconds timeout, long memoryKiB) {
   std::fflush(nullptr);
   // Closed on the exec: until then the child is a copy of this process, whose memory is
   // not the child's to count.

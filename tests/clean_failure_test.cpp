@@ -91,8 +91,8 @@ struct ChildRun {
 ChildRun runIsles(const fs::path& dir, const std::vector<std::string>& args) {
   const TempDir captures("isles-clean-failure-out");
   ChildRun r;
-  r.measured = runWatched(ISLES_BINARY, args, dir, captures.path / "out", captures.path / "err", KillAfter,
-                           MemoryLimitKiB);
+  r.measured =
+      runWatched(ISLES_BINARY, args, dir, captures.path / "out", captures.path / "err", KillAfter, MemoryLimitKiB);
   r.out = readText(captures.path / "out");
   r.err = readText(captures.path / "err");
   return r;
@@ -127,7 +127,7 @@ struct OddCase {
   std::function<void(const fs::path& dir)> setup;
   std::vector<std::string> args;
   int exitCode;
-  std::string message;                // the whole line, without its newline
+  std::string message;                 // the whole line, without its newline
   std::set<std::string> written = {};  // what the run may add to the directory
 };
 
@@ -144,6 +144,7 @@ std::string noise(size_t n) {
 const std::string MiB = std::to_string(MaxInputScriptBytes >> 20);
 const std::string KeyBytes = std::to_string(MaxScriptKeyBytes);
 
+// clang-format off
 std::vector<OddCase> oddCases() {
   return {
       // Input scripts and demos that cannot be read whole.
@@ -224,6 +225,7 @@ std::vector<OddCase> oddCases() {
        "isles: the state dump 'full' could not be written completely", {"p.png"}},
   };
 }
+// clang-format on
 
 class OddInputs : public ::testing::TestWithParam<OddCase> {};
 
@@ -267,8 +269,8 @@ struct Outcome {
 Outcome play(const fs::path& dir, char key) {
   writeText(dir / "s.txt", scriptWithKey(key));
   Outcome o;
-  o.run = runIsles(dir, {"--headless", "--input", "s.txt", "--frames", "200", "--dump-state", "d.json",
-                         "--screenshot", "p.png"});
+  o.run = runIsles(
+      dir, {"--headless", "--input", "s.txt", "--frames", "200", "--dump-state", "d.json", "--screenshot", "p.png"});
   o.dump = readText(dir / "d.json");
   o.picture = readText(dir / "p.png");
   fs::remove(dir / "s.txt");

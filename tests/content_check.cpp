@@ -59,7 +59,8 @@ class World {
     }
     // The program moors the ship there at start-up: a tile the hero can step on.
     AreaView& w = views_[0];
-    if (ShipStartX < w.width && ShipStartY < w.height) w.tiles[static_cast<size_t>(ShipStartY) * w.width + ShipStartX] = ShipTile;
+    if (ShipStartX < w.width && ShipStartY < w.height)
+      w.tiles[static_cast<size_t>(ShipStartY) * w.width + ShipStartX] = ShipTile;
   }
 
   // Solves from the start with nothing, or, with `everything`, with every item and a heart
@@ -84,7 +85,9 @@ class World {
   // that cannot be had); causes come first. Without it every finding is a cause.
   std::vector<std::string> problems(const World* withEverything) const {
     std::vector<std::string> causes, consequences;
-    const auto say = [&](bool cause, std::string finding) { (cause ? causes : consequences).push_back(std::move(finding)); };
+    const auto say = [&](bool cause, std::string finding) {
+      (cause ? causes : consequences).push_back(std::move(finding));
+    };
     const auto shutOff = [&](uint16_t a, int x, int y) { return !withEverything || !withEverything->canFace(a, x, y); };
     for (uint8_t k = 1; k <= HeartItem; ++k) {
       if (obtained(k)) continue;
@@ -93,7 +96,8 @@ class World {
       for (const uint16_t a : playableAreas()) {
         for (const LockRecord& l : views_[a].locks) {
           if (l.rewardItem != k) continue;
-          why += (why.empty() ? "" : "; ") + ("its chest at " + place(a, l.x, l.y) + " ") + whyShut(a, l, shutOff(a, l.x, l.y));
+          why += (why.empty() ? "" : "; ") + ("its chest at " + place(a, l.x, l.y) + " ") +
+                 whyShut(a, l, shutOff(a, l.x, l.y));
           cause = cause || (!canFace(a, l.x, l.y) && shutOff(a, l.x, l.y));
         }
       }
@@ -120,15 +124,15 @@ class World {
         if (l.rewardItem == 0) {
           say(cause, "the lock at " + place(a, l.x, l.y) + " never opens: it " + whyShut(a, l, cause));
         } else {
-          say(cause, "the chest at " + place(a, l.x, l.y) + " with " + itemName(data_, l.rewardItem) + " never opens: it " +
-                         whyShut(a, l, cause));
+          say(cause, "the chest at " + place(a, l.x, l.y) + " with " + itemName(data_, l.rewardItem) +
+                         " never opens: it " + whyShut(a, l, cause));
         }
       }
       for (const CharacterRecord& c : v.characters) {
         if (canFace(a, c.x, c.y)) continue;
         const bool cause = shutOff(a, c.x, c.y);
-        say(cause, "nobody can speak to the character at " + place(a, c.x, c.y) + " (text " + std::to_string(c.textIndex) +
-                       "): it " + unreached(a, c.x, c.y, cause));
+        say(cause, "nobody can speak to the character at " + place(a, c.x, c.y) + " (text " +
+                       std::to_string(c.textIndex) + "): it " + unreached(a, c.x, c.y, cause));
       }
     }
     causes.insert(causes.end(), consequences.begin(), consequences.end());
@@ -137,7 +141,9 @@ class World {
 
  private:
   // Nothing, or an item the player gets.
-  bool obtained(uint8_t item) const { return item == 0 || (item == HeartItem ? hearts_ > 0 : item < HeartItem && items_[item]); }
+  bool obtained(uint8_t item) const {
+    return item == 0 || (item == HeartItem ? hearts_ > 0 : item < HeartItem && items_[item]);
+  }
 
   bool isOpen(uint16_t area, const LockRecord& l) const {
     const AreaView& v = views_[area];
@@ -162,7 +168,8 @@ class World {
     for (int dy = -1; dy <= 1; ++dy) {
       for (int dx = -1; dx <= 1; ++dx) {
         const int nx = x + dx, ny = y + dy;
-        if ((dx != 0 || dy != 0) && nx >= 0 && ny >= 0 && nx < v.width && ny < v.height) open = open || walkable(area, nx, ny);
+        if ((dx != 0 || dy != 0) && nx >= 0 && ny >= 0 && nx < v.width && ny < v.height)
+          open = open || walkable(area, nx, ny);
       }
     }
     if (!open) return "is walled in: no tile next to it can be walked on";
@@ -291,8 +298,10 @@ class World {
       if (l.requiredItem != 0 && (l.requiredItem > ItemCount || !items_[l.requiredItem])) continue;
       opened_[area][i] = true;
       changed = true;
-      if (l.rewardItem == HeartItem) ++hearts_;
-      else if (l.rewardItem != 0 && l.rewardItem < HeartItem) items_[l.rewardItem] = true;
+      if (l.rewardItem == HeartItem)
+        ++hearts_;
+      else if (l.rewardItem != 0 && l.rewardItem < HeartItem)
+        items_[l.rewardItem] = true;
     }
     for (const ExitRecord& e : v.exits) {
       if (!reached(area, e.x, e.y) || e.area >= AreaCount || views_[e.area].tiles.empty()) continue;
@@ -419,7 +428,8 @@ std::vector<std::string> exitProblems(const DataBlocks& data) {
       if (e.area >= FirstBlockArea && a < FirstBlockArea) {
         const uint16_t below = static_cast<uint16_t>((e.y + 1) % here.height);
         if (here.at(e.x, below) >= FirstSolidTile) {
-          bad.push_back("the dungeon entrance at " + place(a, e.x, e.y) + " has no free tile below it for a hero without the torch");
+          bad.push_back("the dungeon entrance at " + place(a, e.x, e.y) +
+                        " has no free tile below it for a hero without the torch");
         }
       }
     }
@@ -443,7 +453,8 @@ std::vector<std::string> startProblems(const DataBlocks& data) {
     bad.push_back("the ship's mooring, " + place(0, ShipStartX, ShipStartY) + ", is not water (tile 206)");
   }
   if (w.at(ShipStartX - 1, ShipStartY) != PierTile && w.at(ShipStartX + 1, ShipStartY) != PierTile) {
-    bad.push_back("the ship's mooring, " + place(0, ShipStartX, ShipStartY) + ", has no pier (tile 64) left or right of it");
+    bad.push_back("the ship's mooring, " + place(0, ShipStartX, ShipStartY) +
+                  ", has no pier (tile 64) left or right of it");
   }
   return bad;
 }

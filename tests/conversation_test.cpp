@@ -131,8 +131,8 @@ TEST(RunConversation, ACharacterAcrossTheWrapSeamIsNotFound) {
     uint16_t viewX, viewY, x, y;
   } cases[] = {
       {Facing::Left, 220, 106, 229, 112},  // column 0 facing left
-      {Facing::Right, 219, 106, 0, 112},    // the last column facing right
-      {Facing::Up, 101, 144, 111, 149},  // row 0 facing up
+      {Facing::Right, 219, 106, 0, 112},   // the last column facing right
+      {Facing::Up, 101, 144, 111, 149},    // row 0 facing up
       {Facing::Down, 101, 143, 111, 0},    // the last row facing down
   };
   for (const auto& c : cases) {
@@ -278,8 +278,18 @@ TEST(DrawMenuLine, GlyphsBlanksAndTheHighlight) {
   // The pen starts at (8, 139); the frame is filled with 7 first.
   const MenuLineCase cases[] = {
       {"plain", "@A B$", false, {{8, '@'}, {10, 0}, {15, 7}, {16, 'A'}, {23, 7}, {24, 7}, {31, 7}, {32, 'B'}, {40, 7}}},
-      {"highlighted", "@A B$", true,
-       {{8, '@'}, {10, Highlight}, {15, Highlight}, {16, 'A'}, {23, Highlight}, {24, 7}, {31, 7}, {32, 'B'}, {39, Highlight},
+      {"highlighted",
+       "@A B$",
+       true,
+       {{8, '@'},
+        {10, Highlight},
+        {15, Highlight},
+        {16, 'A'},
+        {23, Highlight},
+        {24, 7},
+        {31, 7},
+        {32, 'B'},
+        {39, Highlight},
         {40, 7}}},
       {"no line breaks", "A\rB$", false, {{8, 'A'}, {24, 'B'}}},
   };
@@ -287,7 +297,8 @@ TEST(DrawMenuLine, GlyphsBlanksAndTheHighlight) {
     GameFixture f;
     f.game->backBuffer.fill(7);
     drawMenuLine(*f.game, gameText(c.text), 8, 139, c.highlighted);
-    for (const auto& [column, value] : c.pixels) EXPECT_EQ(f.back(column, 139), value) << c.name << " column " << column;
+    for (const auto& [column, value] : c.pixels)
+      EXPECT_EQ(f.back(column, 139), value) << c.name << " column " << column;
     EXPECT_EQ(f.back(9, 140), GlyphInk) << c.name;
     EXPECT_EQ(f.back(15, 146), c.highlighted ? Highlight : 7) << c.name << ": all eight rows";
     EXPECT_EQ(f.back(15, 147), 7) << c.name;

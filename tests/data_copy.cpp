@@ -3,10 +3,9 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <pugixml.hpp>
 #include <sstream>
 #include <stdexcept>
-
-#include <pugixml.hpp>
 
 #include "data/pack/packer.h"
 #include "game/game.h"
@@ -38,7 +37,8 @@ struct TileLayer {
     t.height = static_cast<uint16_t>(map.child("layer").attribute("height").as_uint());
     const std::string open = "<data encoding=\"csv\">";
     t.begin = text.find(open);
-    if (t.firstGid == 0 || t.width == 0 || t.begin == std::string::npos) throw std::runtime_error(name + ": no CSV tile layer");
+    if (t.firstGid == 0 || t.width == 0 || t.begin == std::string::npos)
+      throw std::runtime_error(name + ": no CSV tile layer");
     t.begin += open.size();
     t.end = text.find("</data>", t.begin);
     return t;
@@ -46,7 +46,8 @@ struct TileLayer {
 
   // The position and length of cell (x, y)'s number in `text`.
   std::pair<size_t, size_t> cell(const std::string& text, uint16_t x, uint16_t y, const std::string& name) const {
-    if (x >= width || y >= height) throw std::runtime_error(name + ": no cell " + std::to_string(x) + "," + std::to_string(y));
+    if (x >= width || y >= height)
+      throw std::runtime_error(name + ": no cell " + std::to_string(x) + "," + std::to_string(y));
     size_t wanted = static_cast<size_t>(y) * width + x;
     for (size_t at = begin; at < end;) {
       while (at < end && !std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
@@ -62,7 +63,8 @@ struct TileLayer {
 }  // namespace
 
 DataCopy::DataCopy() {
-  fs::copy(fs::path(ISLES_SOURCE_DIR) / "data", dir_.path, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::copy(fs::path(ISLES_SOURCE_DIR) / "data", dir_.path,
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
 uint8_t DataCopy::tile(const std::string& map, uint16_t x, uint16_t y) const {
@@ -86,7 +88,8 @@ void DataCopy::setTile(const std::string& map, uint16_t x, uint16_t y, uint8_t t
 
 uint8_t DataCopy::repaintWalkable(const std::string& map, uint16_t x, uint16_t y) {
   const uint8_t before = tile(map, x, y);
-  if (before >= FirstSolidTile) throw std::runtime_error(map + ": tile " + std::to_string(x) + "," + std::to_string(y) + " is solid");
+  if (before >= FirstSolidTile)
+    throw std::runtime_error(map + ": tile " + std::to_string(x) + "," + std::to_string(y) + " is solid");
   const std::string text = readText(dir_.path / map);
   const TileLayer layer = TileLayer::of(text, map);
   std::istringstream cells(text.substr(layer.begin, layer.end - layer.begin));

@@ -60,8 +60,8 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
       what += " -> " + fs::read_symlink(it->path()).string();
     } else if (fs::is_regular_file(status)) {
       const uintmax_t size = fs::file_size(it->path());
-      what += " " + std::to_string(size) + " " +
-              std::to_string(fs::last_write_time(it->path()).time_since_epoch().count());
+      what +=
+          " " + std::to_string(size) + " " + std::to_string(fs::last_write_time(it->path()).time_since_epoch().count());
       if (size <= (uintmax_t{8} << 20)) what += " " + readText(it->path());
     }
     out[fs::relative(it->path(), dir).string()] = what;
@@ -82,19 +82,28 @@ struct FolderCase {
 void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
 
 const FolderCase FolderCases[] = {
-    {"a gigabyte of texts", "world",
+    {"a gigabyte of texts",
+     "world",
      [](const fs::path& d) { fs::resize_file(d / "texts.toml", size_t{1} << 30); },
      {"texts.toml: is 1073741824 bytes"}},
-    {"a FIFO in place of a map", "world",
-     [](const fs::path& d) { replaceBy(d / "maps/area03.tmx", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }); },
+    {"a FIFO in place of a map",
+     "world",
+     [](const fs::path& d) {
+       replaceBy(d / "maps/area03.tmx", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); });
+     },
      {"maps/area03.tmx: is a FIFO"}},
-    {"dev zero in place of a map", "world",
-     [](const fs::path& d) { replaceBy(d / "maps/area04.tmx", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }); },
+    {"dev zero in place of a map",
+     "world",
+     [](const fs::path& d) {
+       replaceBy(d / "maps/area04.tmx", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); });
+     },
      {"maps/area04.tmx: is a character device"}},
-    {"a folder in place of a map", "world",
+    {"a folder in place of a map",
+     "world",
      [](const fs::path& d) { replaceBy(d / "maps/area05.tmx", [](const fs::path& p) { fs::create_directory(p); }); },
      {"maps/area05.tmx: is a folder"}},
-    {"a character name of a million letters", "world",
+    {"a character name of a million letters",
+     "world",
      [](const fs::path& d) {
        std::string s = readText(d / "texts.toml");
        const size_t open = s.find("\nname = \"") + 9;
@@ -102,39 +111,48 @@ const FolderCase FolderCases[] = {
        writeText(d / "texts.toml", s);
      },
      {"texts.toml: character 0 name: 'NNNN", "(1000000 bytes)"}},
-    {"a form feed in a map cell", "world",
+    {"a form feed in a map cell",
+     "world",
      [](const fs::path& d) { insertAfter(d / "maps/area01.tmx", "<data encoding=\"csv\">\n", "\f"); },
      {"maps/area01.tmx: tile (0, 0): '\\x0C"}},
-    {"a line break in the folder's name", "my\nworld",
+    {"a line break in the folder's name",
+     "my\nworld",
      [](const fs::path& d) {
        fs::remove(d / "texts.toml");
        fs::remove(d / "sequences.toml");
      },
-     {"my\\nworld': 2 problems", "texts.toml: missing", "sequences.toml: missing"}, true},
-    {"a line break in a map's file name", "world",
+     {"my\\nworld': 2 problems", "texts.toml: missing", "sequences.toml: missing"},
+     true},
+    {"a line break in a map's file name",
+     "world",
      [](const fs::path& d) { writeText(d / "maps/area\n7.tmx", ""); },
      {"'maps/area\\n7.tmx': is not an area map name"}},
-    {"a PNG claiming 65535x65535 pixels", "world",
+    {"a PNG claiming 65535x65535 pixels",
+     "world",
      [](const fs::path& d) { writeText(d / "sprites/heart.png", pngClaiming(65535, 65535)); },
      {"sprites/heart.png: image is 65535x65535 pixels"}},
-    {"a PNG holding a gigabyte of compressed texts", "world",
+    {"a PNG holding a gigabyte of compressed texts",
+     "world",
      [](const fs::path& d) { writeText(d / "sprites/heart.png", pngClaiming(12, 11, 900)); },
      {"sprites/heart.png: image is 12x11 pixels"}},
     // The largest files the limits let through, made of what costs a reader the most.
-    {"a map of a million nested elements", "world",
+    {"a map of a million nested elements",
+     "world",
      [](const fs::path& d) {
        std::string s = "<?xml version=\"1.0\"?>\n";
        while (s.size() + 8 < (size_t{4} << 20)) s += "<a>";
        writeText(d / "maps/area06.tmx", s);
      },
      {"maps/area06.tmx: line"}},
-    {"texts of half a million numbers", "world",
+    {"texts of half a million numbers",
+     "world",
      [](const fs::path& d) {
        std::string s = "item_names = [";
        while (s.size() + 4 < (size_t{1} << 20)) s += "1,";
        writeText(d / "texts.toml", s + "1]\n");
      },
-     {"texts.toml: item_names has 5", " entries, must have 21", "texts.toml: no menu"}, true},
+     {"texts.toml: item_names has 5", " entries, must have 21", "texts.toml: no menu"},
+     true},
 };
 
 enum class Program { Isles, Pack };
@@ -149,12 +167,12 @@ struct Ran {
 Ran runOn(Program program, const fs::path& dataDir) {
   const TempDir work("isles-data-failure-run");
   const TempDir captures("isles-data-failure-out");
-  const std::vector<std::string> args = program == Program::Isles
-                                            ? std::vector<std::string>{"--data", dataDir.string(), "--headless", "--frames", "1"}
-                                            : std::vector<std::string>{"--check", dataDir.string()};
+  const std::vector<std::string> args =
+      program == Program::Isles ? std::vector<std::string>{"--data", dataDir.string(), "--headless", "--frames", "1"}
+                                : std::vector<std::string>{"--check", dataDir.string()};
   Ran r;
   r.measured = runWatched(program == Program::Isles ? ISLES_BINARY : ISLES_PACK_BINARY, args, work.path,
-                           captures.path / "out", captures.path / "err", KillAfter, MemoryLimitKiB);
+                          captures.path / "out", captures.path / "err", KillAfter, MemoryLimitKiB);
   r.out = readText(captures.path / "out");
   r.err = readText(captures.path / "err");
   EXPECT_TRUE(fs::is_empty(work.path)) << "the run left files where it ran";
@@ -190,7 +208,8 @@ TEST_P(BadDataFolder, IsRefusedQuicklyOnBoundedLinesNamingTheFile) {
     ++count;
     EXPECT_LE(line.size(), LineLimit) << line;
     for (const char ch : line) {
-      EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << "byte " << static_cast<int>(static_cast<unsigned char>(ch)) << " in " << line;
+      EXPECT_TRUE(ch >= 0x20 && ch < 0x7F)
+          << "byte " << static_cast<int>(static_cast<unsigned char>(ch)) << " in " << line;
     }
     if (program == Program::Pack) {
       EXPECT_TRUE(line.starts_with("isles-pack: ")) << line;
@@ -199,7 +218,8 @@ TEST_P(BadDataFolder, IsRefusedQuicklyOnBoundedLinesNamingTheFile) {
   if (!c.severalLines) {
     EXPECT_EQ(count, 1u) << r.err;
   }
-  for (const std::string& part : c.named) EXPECT_NE(r.err.find(part), std::string::npos) << "\"" << part << "\" not in: " << r.err;
+  for (const std::string& part : c.named)
+    EXPECT_NE(r.err.find(part), std::string::npos) << "\"" << part << "\" not in: " << r.err;
 
   EXPECT_EQ(snapshot(dir), before) << "the folder changed";
 }
@@ -233,8 +253,8 @@ TEST(PackCommandLine, HelpIsSuccessAndEveryMistakeIsOneNamedLine) {
   };
   for (const Line& l : lines) {
     const TempDir work("isles-pack-command-line");
-    const Measured m = runWatched(ISLES_PACK_BINARY, l.args, work.path, work.path / "out", work.path / "err",
-                                  KillAfter, MemoryLimitKiB);
+    const Measured m = runWatched(ISLES_PACK_BINARY, l.args, work.path, work.path / "out", work.path / "err", KillAfter,
+                                  MemoryLimitKiB);
     const std::string out = readText(work.path / "out");
     const std::string err = readText(work.path / "err");
     const std::string shown = l.args.empty() ? "(none)" : l.args.front();

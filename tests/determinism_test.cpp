@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "temp_dir.h"
 #include "child_process.h"
+#include "temp_dir.h"
 
 namespace isles::test {
 namespace {
@@ -80,9 +80,10 @@ std::string compareTrace(const fs::path& binary, const Route& route) {
 void expectCheckedInTraces(const fs::path& binary, const std::string& buildName) {
   for (const Route& route : Routes) {
     ASSERT_TRUE(fs::exists(route.script)) << route.script << " is missing";
-    ASSERT_TRUE(fs::exists(route.trace))
-        << route.name << " has no checked-in trace; make it with:\n  isles --headless --input "
-        << route.script.string() << " --trace " << route.trace.string() << "\n(in an empty directory)";
+    ASSERT_TRUE(fs::exists(route.trace)) << route.name
+                                         << " has no checked-in trace; make it with:\n  isles --headless --input "
+                                         << route.script.string() << " --trace " << route.trace.string()
+                                         << "\n(in an empty directory)";
     EXPECT_EQ(compareTrace(binary, route), "")
         << route.name << ", " << buildName << " (if the game or its data changed on purpose: "
         << "ISLES_UPDATE_TRACES=1 " << (fs::path(ISLES_BINARY).parent_path() / "isles_tests").string()

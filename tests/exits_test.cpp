@@ -7,10 +7,10 @@
 #include "fixture.h"
 #include "game/interact/interact.h"
 #include "game/render/render.h"
-#include "game/shell/shell.h"
-#include "game/world/world.h"
 #include "game/screens/screens.h"
 #include "game/shell/movement.h"
+#include "game/shell/shell.h"
+#include "game/world/world.h"
 
 namespace isles::test {
 namespace {

@@ -50,11 +50,10 @@ void putLists(std::vector<uint8_t>& out, const std::vector<ExitRecord>& exits, c
 }
 
 const char* const ItemNameTexts[21] = {
-    "A@TUER@KEY@@@@@@@@1", "A@TORCH@@@@@@@@@@@2", "THE@BLUE@KEY@@@@@@3", "A@BITCH@@@@@@@@@@@4",
-    "A@TRUHE@KEY@@@@@@@5", "A@BRATWURST@@@@@@@6", "A@PAPP@HAI@@@@@@@@7", "LADIDADIDA@@@@@@@@@",
-    "BLABLABLABLABLABLAB", "HEALTH@SPELL@@@@@@@", "RED@KEY@@@@@@@@@@@@", "A@TORCH@@@@@@@@@@@@",
-    "SPEED@UP@SPELL@@@@@", "GOLDEN@KEY@@@@@@@@@", "RUSTY@KEY@@@@@@@@@@", "EARTHQUAKE@SPELL@@@",
-    "FIRST@AID@@@@@@@@@@", "HOME@SPELL@@@@@@@@@", "TIMESTOP@SPELL@@@@@", "THE@TAVOSHIP@ENGINE",
+    "A@TUER@KEY@@@@@@@@1", "A@TORCH@@@@@@@@@@@2", "THE@BLUE@KEY@@@@@@3", "A@BITCH@@@@@@@@@@@4", "A@TRUHE@KEY@@@@@@@5",
+    "A@BRATWURST@@@@@@@6", "A@PAPP@HAI@@@@@@@@7", "LADIDADIDA@@@@@@@@@", "BLABLABLABLABLABLAB", "HEALTH@SPELL@@@@@@@",
+    "RED@KEY@@@@@@@@@@@@", "A@TORCH@@@@@@@@@@@@", "SPEED@UP@SPELL@@@@@", "GOLDEN@KEY@@@@@@@@@", "RUSTY@KEY@@@@@@@@@@",
+    "EARTHQUAKE@SPELL@@@", "FIRST@AID@@@@@@@@@@", "HOME@SPELL@@@@@@@@@", "TIMESTOP@SPELL@@@@@", "THE@TAVOSHIP@ENGINE",
     "AN@EXTRA@HEART@@@@@"};
 
 void fillSequences(std::array<uint8_t, SequenceTablesSize>& t) {
@@ -66,9 +65,8 @@ void fillSequences(std::array<uint8_t, SequenceTablesSize>& t) {
   const uint8_t dungeon[20] = {12, 9, 17, 8, 15, 14, 20, 12, 22, 8, 26, 8, 18, 15, 13, 13, 19, 10, 28, 16};
   const uint8_t paramB[40] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 1, 1, 2, 1, 1, 1, 1, 1, 2,
                               1, 1, 1, 2, 1, 1, 2, 1, 1, 2, 1, 2, 1, 1, 1, 2, 1, 1, 2, 1};
-  const uint8_t paramA[60] = {1, 1, 1, 1, 1, 1, 1, 2, 1, 2, 2, 1, 2, 1, 1, 2, 2, 2, 2, 2,
-                              2, 1, 2, 2, 2, 1, 2, 1, 2, 2, 3, 3, 1, 2, 4, 3, 2, 3, 2, 3,
-                              3, 3, 2, 3, 3, 2, 3, 4, 4, 3, 4, 3, 4, 5, 3, 2, 3, 5, 3, 5};
+  const uint8_t paramA[60] = {1, 1, 1, 1, 1, 1, 1, 2, 1, 2, 2, 1, 2, 1, 1, 2, 2, 2, 2, 2, 2, 1, 2, 2, 2, 1, 2, 1, 2, 2,
+                              3, 3, 1, 2, 4, 3, 2, 3, 2, 3, 3, 3, 2, 3, 3, 2, 3, 4, 4, 3, 4, 3, 4, 5, 3, 2, 3, 5, 3, 5};
   t.fill(0);
   std::memcpy(t.data() + 0, prefixes, sizeof prefixes);
   std::memcpy(t.data() + 576, counts, sizeof counts);
@@ -188,7 +186,8 @@ DataBlocks FixtureWorld::build() const {
   sprites(d.characterSprites, CharacterValue, true);
   for (size_t f = 0; f < 8; ++f) {
     for (int r = 0; r < 16; ++r) {
-      for (int c = 0; c < 16; ++c) d.monsterFrames[f * 256 + r * 16 + c] = (r >= 4 && r < 12) ? static_cast<uint8_t>(f + 1) : 0;
+      for (int c = 0; c < 16; ++c)
+        d.monsterFrames[f * 256 + r * 16 + c] = (r >= 4 && r < 12) ? static_cast<uint8_t>(f + 1) : 0;
     }
   }
   d.heartIcon.fill(HeartValue);
@@ -213,7 +212,8 @@ DataBlocks FixtureWorld::build() const {
     d.characterTexts[n] = {addText(d, "NAME" + std::to_string(n)), addText(d, "JOB" + std::to_string(n)),
                            addText(d, "HELP" + std::to_string(n))};
   }
-  d.namePrefixes = {addText(d, "FRIENDS CALL ME "), addText(d, "MY NAME IS "), addText(d, "HELLO< I AM "), addText(d, "")};
+  d.namePrefixes = {addText(d, "FRIENDS CALL ME "), addText(d, "MY NAME IS "), addText(d, "HELLO< I AM "),
+                    addText(d, "")};
   d.conversationMenu = {addText(d, "@WHAT@IS@YOUR@NAME?"), addText(d, "@WHAT@IS@YOUR@JOB?@"),
                         addText(d, "@CAN@YOU@HELP@ME?@@"), addText(d, "@GOODBYE?@@@@@@@@@@")};
   fillSequences(d.sequenceTables);

@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "game/game.h"
-#include "temp_dir.h"
-#include "pc/pc.h"
 #include "data/data_blocks.h"
+#include "game/game.h"
+#include "pc/pc.h"
+#include "temp_dir.h"
 
 namespace isles {
 // A facing in a test's message: its name, or the number of one that is none of the four.
@@ -37,13 +37,13 @@ inline void PrintTo(Facing f, std::ostream* os) {
 namespace isles::test {
 
 // Values the fixture's sprites are drawn with.
-inline constexpr uint8_t WalkFrameValue = 16;     // walk frame f: 16 + f
-inline constexpr uint8_t IdleFrameValue = 40;     // idle frame f: 40 + f
-inline constexpr uint8_t AttackFrameValue = 50;   // attack frame f: 50 + f
+inline constexpr uint8_t WalkFrameValue = 16;    // walk frame f: 16 + f
+inline constexpr uint8_t IdleFrameValue = 40;    // idle frame f: 40 + f
+inline constexpr uint8_t AttackFrameValue = 50;  // attack frame f: 50 + f
 inline constexpr uint8_t ShipValue = 60;
-inline constexpr uint8_t CharacterValue = 70;     // character sprite s: 70 + s
+inline constexpr uint8_t CharacterValue = 70;  // character sprite s: 70 + s
 inline constexpr uint8_t HeartValue = 200;
-inline constexpr uint8_t GlyphInk = 159;          // glyph of code c: pixel (0,0) = c, (1,1) = 159
+inline constexpr uint8_t GlyphInk = 159;  // glyph of code c: pixel (0,0) = c, (1,1) = 159
 
 struct FixtureMap {
   uint16_t width = 20, height = 12;
@@ -152,7 +152,10 @@ void flattenField(std::vector<uint8_t>& out, const T& v) {
   if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>) {
     const auto* p = reinterpret_cast<const uint8_t*>(&v);
     out.insert(out.end(), p, p + sizeof v);
-  } else if constexpr (requires { v.size(); v[0]; }) {
+  } else if constexpr (requires {
+                         v.size();
+                         v[0];
+                       }) {
     for (const auto& e : v) flattenField(out, e);
   } else {
     forEachRecordField(v, [&](const char*, const auto& field) { flattenField(out, field); });
@@ -178,8 +181,10 @@ inline std::string caseName(const std::string& what) {
   std::string out;
   for (const char c : what) {
     const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (keep) out += c;
-    else if (!out.empty() && out.back() != '_') out += '_';
+    if (keep)
+      out += c;
+    else if (!out.empty() && out.back() != '_')
+      out += '_';
   }
   while (!out.empty() && out.back() == '_') out.pop_back();
   return out.empty() ? "case" : out;
@@ -191,10 +196,10 @@ inline std::string caseName(const std::string& what) {
 // out ("1.5" is 1_dot_5, "-1" is minus_1, a byte outside ASCII is xC3).
 inline std::string spelledName(const std::string& text) {
   static const std::map<char, const char*> words = {
-      {'.', "dot"},   {',', "comma"},  {';', "semicolon"}, {':', "colon"},     {'?', "question"},
-      {'!', "bang"},  {'/', "slash"},  {'\\', "backslash"}, {'=', "equals"},    {'#', "hash"},
-      {'+', "plus"},  {'\'', "quote"}, {'"', "dquote"},    {'`', "backquote"}, {'\t', "tab"},
-      {'(', "open"},  {')', "close"},  {'*', "star"},      {'&', "and"},       {'%', "percent"}};
+      {'.', "dot"},  {',', "comma"},  {';', "semicolon"},  {':', "colon"},     {'?', "question"},
+      {'!', "bang"}, {'/', "slash"},  {'\\', "backslash"}, {'=', "equals"},    {'#', "hash"},
+      {'+', "plus"}, {'\'', "quote"}, {'"', "dquote"},     {'`', "backquote"}, {'\t', "tab"},
+      {'(', "open"}, {')', "close"},  {'*', "star"},       {'&', "and"},       {'%', "percent"}};
   std::string out;
   const auto separate = [&] {
     if (!out.empty() && out.back() != '_') out += '_';
@@ -229,9 +234,8 @@ inline std::string spelledName(const std::string& text) {
 
 // Scan codes of keys used by tests.
 namespace key {
-inline constexpr uint8_t Esc = 0x01, Enter = 0x1C, Space = 0x39, I = 0x17, S = 0x1F, L = 0x26,
-                         P = 0x19, K = 0x25, Z = 0x2C, N = 0x31, Up = 0x48, Down = 0x50,
-                         Left = 0x4B, Right = 0x4D, LShift = 0x2A, A = 0x1E;
+inline constexpr uint8_t Esc = 0x01, Enter = 0x1C, Space = 0x39, I = 0x17, S = 0x1F, L = 0x26, P = 0x19, K = 0x25,
+                         Z = 0x2C, N = 0x31, Up = 0x48, Down = 0x50, Left = 0x4B, Right = 0x4D, LShift = 0x2A, A = 0x1E;
 }
 
 // For pictures in which a wrong pixel shows: tiles whose every pixel tells tile, row and

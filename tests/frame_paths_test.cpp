@@ -96,7 +96,7 @@ void PrintTo(const MapCase& c, std::ostream* os) { *os << mapCaseName(c); }
 
 // Views at the map's seams (the right and bottom edges cross the view), on the smallest maps
 // (the view wraps onto its own first column and row) and in the middle.
-const MapCase MapCases[] = {{230, 150, 101, 106}, {230, 150, 0, 0},  {230, 150, 225, 145},
+const MapCase MapCases[] = {{230, 150, 101, 106}, {230, 150, 0, 0}, {230, 150, 225, 145},
                             {230, 150, 229, 149}, {20, 12, 19, 11}, {21, 13, 7, 5}};
 // Every fine offset across, a few down, each of the view's rows at a tile edge or not.
 const uint16_t FineRows[] = {0, 1, 9, 15};
@@ -107,9 +107,9 @@ TEST_P(FramePathsOnMaps, DrawMapWithinDrawsTheMapsPixelsInsideAndNothingOutside)
   const MapCase c = GetParam();
   GameFixture f(patternWorld(c.width, c.height));
   enterPatternMap(f);
-  const ScreenRect rects[] = {MapView,       LitWindow,        {0, 0, 1, 1},    {319, 191, 1, 1}, {5, 3, 7, 150},
+  const ScreenRect rects[] = {MapView,          LitWindow,        {0, 0, 1, 1},      {319, 191, 1, 1}, {5, 3, 7, 150},
                               {17, 0, 16, 192}, {0, 100, 320, 1}, {300, 0, 20, 192}, {1, 1, 318, 190}, {8, 8, 16, 16},
-                              {0, 0, 15, 192}, {9, 40, 30, 9},   {16, 16, 32, 32}, {40, 40, 0, 10}, {40, 40, 10, 0}};
+                              {0, 0, 15, 192},  {9, 40, 30, 9},   {16, 16, 32, 32},  {40, 40, 0, 10},  {40, 40, 10, 0}};
   for (uint16_t fineX = 0; fineX < 16; ++fineX) {
     for (const uint16_t fineY : FineRows) {
       setView(f.s(), c.viewX, c.viewY, fineX, fineY);
@@ -201,10 +201,9 @@ TEST(FramePaths, TheHeroIsItsSpriteOverTheFrameTransparencyLeftOut) {
 
 TEST(FramePaths, TheHeartsAreTheIconFullOrBlackOverTheFrame) {
   GameFixture f;
-  for (size_t p = 0; p < f.data.heartIcon.size(); ++p) f.data.heartIcon[p] = p % 7 == 0 ? 255 : static_cast<uint8_t>(p + 1);
-  const struct {
-    uint16_t health, maxHealth;
-  } cases[] = {{0, 0}, {2, 4}, {4, 4}, {0, 3}, {30, 30}, {5, 1000}};
+  for (size_t p = 0; p < f.data.heartIcon.size(); ++p)
+    f.data.heartIcon[p] = p % 7 == 0 ? 255 : static_cast<uint8_t>(p + 1);
+  const struct { uint16_t health, maxHealth; } cases[] = {{0, 0}, {2, 4}, {4, 4}, {0, 3}, {30, 30}, {5, 1000}};
   for (const auto& c : cases) {
     f.s().health = c.health;
     f.s().maxHealth = c.maxHealth;
@@ -230,9 +229,8 @@ TEST(FramePaths, TheHeartsAreTheIconFullOrBlackOverTheFrame) {
 // sequence's, from the state it was composed in: `expected` draws it, from the plain view
 // on. Frames for which `checked` is false are left out. The back buffer and the state are
 // put back after each look. Returns how many frames were compared.
-size_t expectPlainFrames(GameFixture& f, const std::function<void(Game&)>& expected,
-                         const std::function<void()>& run, const std::string& what,
-                         const std::function<bool(const GameState&)>& checked = {}) {
+size_t expectPlainFrames(GameFixture& f, const std::function<void(Game&)>& expected, const std::function<void()>& run,
+                         const std::string& what, const std::function<bool(const GameState&)>& checked = {}) {
   size_t compared = 0;
   std::string failure;
   f.host.onRetrace = [&](Pc&, uint64_t frame) {
@@ -270,8 +268,10 @@ struct LoopCase {
 void PrintTo(const LoopCase& c, std::ostream* os) { *os << c.name; }
 
 const LoopCase LoopCases[] = {
-    {"light, fine 0 0", false, 101, 106, 0, 0},        {"light, fine 7 9, across the seams", false, 225, 145, 7, 9},
-    {"dark, fine 0 0", true, 101, 106, 0, 0},          {"dark, fine 7 9", true, 101, 106, 7, 9},
+    {"light, fine 0 0", false, 101, 106, 0, 0},
+    {"light, fine 7 9, across the seams", false, 225, 145, 7, 9},
+    {"dark, fine 0 0", true, 101, 106, 0, 0},
+    {"dark, fine 7 9", true, 101, 106, 7, 9},
     {"dark, fine 15 1, across the seams", true, 229, 149, 15, 1},
 };
 

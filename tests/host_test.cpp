@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "game/build_config.h"
 #include "fixture.h"
-#include "host/native/command_line.h"
+#include "game/build_config.h"
 #include "host/common/host_headless.h"
 #include "host/common/input_script.h"
 #include "host/common/key_codes.h"
-#include "host/native/run.h"
 #include "host/common/screenshot.h"
-#include "host/native/png_screenshot.h"
 #include "host/common/state_dump.h"
+#include "host/native/command_line.h"
+#include "host/native/png_screenshot.h"
+#include "host/native/run.h"
 
 namespace isles {
 namespace {
@@ -87,26 +87,18 @@ TEST_P(ScriptForms, ExpandToTheBytesOfTheKeyboard) {
 INSTANTIATE_TEST_SUITE_P(
     InputScript, ScriptForms,
     ::testing::Values(
-        ScriptCase{"5 down A", {{5, 0x1E}}},
-        ScriptCase{"5 up A", {{5, 0x9E}}},
-        ScriptCase{"5 tap Enter", {{5, 0x1C}, {6, 0x9C}}},
-        ScriptCase{"5 byte 0x2a", {{5, 0x2A}}},
-        ScriptCase{"5 byte 0xE0", {{5, 0xE0}}},
-        ScriptCase{"5 byte 7", {{5, 0x07}}},
+        ScriptCase{"5 down A", {{5, 0x1E}}}, ScriptCase{"5 up A", {{5, 0x9E}}},
+        ScriptCase{"5 tap Enter", {{5, 0x1C}, {6, 0x9C}}}, ScriptCase{"5 byte 0x2a", {{5, 0x2A}}},
+        ScriptCase{"5 byte 0xE0", {{5, 0xE0}}}, ScriptCase{"5 byte 7", {{5, 0x07}}},
         // Key names in any case.
-        ScriptCase{"5 DOWN esc", {{5, 0x01}}},
-        ScriptCase{"5 Tap sPaCe", {{5, 0x39}, {6, 0xB9}}},
-        ScriptCase{"5 down f12", {{5, 0x58}}},
-        ScriptCase{"5 down kp8", {{5, 0x48}}},
+        ScriptCase{"5 DOWN esc", {{5, 0x01}}}, ScriptCase{"5 Tap sPaCe", {{5, 0x39}, {6, 0xB9}}},
+        ScriptCase{"5 down f12", {{5, 0x58}}}, ScriptCase{"5 down kp8", {{5, 0x48}}},
         ScriptCase{"5 down Backquote", {{5, 0x29}}},
         // Extended keys: the prefix before make and break codes alike.
-        ScriptCase{"5 down Up", {{5, 0xE0}, {5, 0x48}}},
-        ScriptCase{"5 up up", {{5, 0xE0}, {5, 0xC8}}},
+        ScriptCase{"5 down Up", {{5, 0xE0}, {5, 0x48}}}, ScriptCase{"5 up up", {{5, 0xE0}, {5, 0xC8}}},
         ScriptCase{"5 tap PageDown", {{5, 0xE0}, {5, 0x51}, {6, 0xE0}, {6, 0xD1}}},
-        ScriptCase{"5 down RCtrl", {{5, 0xE0}, {5, 0x1D}}},
-        ScriptCase{"5 up RAlt", {{5, 0xE0}, {5, 0xB8}}},
-        ScriptCase{"5 down KPEnter", {{5, 0xE0}, {5, 0x1C}}},
-        ScriptCase{"5 down Delete", {{5, 0xE0}, {5, 0x53}}},
+        ScriptCase{"5 down RCtrl", {{5, 0xE0}, {5, 0x1D}}}, ScriptCase{"5 up RAlt", {{5, 0xE0}, {5, 0xB8}}},
+        ScriptCase{"5 down KPEnter", {{5, 0xE0}, {5, 0x1C}}}, ScriptCase{"5 down Delete", {{5, 0xE0}, {5, 0x53}}},
         // Typing: one character every 2 frames; Shift held around capitals and symbols.
         ScriptCase{"5 type ab", {{5, 0x1E}, {6, 0x9E}, {7, 0x30}, {8, 0xB0}}},
         ScriptCase{"5 type Hi", {{5, 0x2A}, {5, 0x23}, {6, 0xA3}, {6, 0xAA}, {7, 0x17}, {8, 0x97}}},
@@ -122,8 +114,16 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"3 down B\n3 down A", {{3, 0x30}, {3, 0x1E}}},
         ScriptCase{"10 tap A\n11 down B", {{10, 0x1E}, {11, 0x9E}, {11, 0x30}}},
         ScriptCase{"10 type AB\n11 down C\n11 up C",
-                   {{10, 0x2A}, {10, 0x1E}, {11, 0x9E}, {11, 0xAA}, {11, 0x2E}, {11, 0xAE},
-                    {12, 0x2A}, {12, 0x30}, {13, 0xB0}, {13, 0xAA}}},
+                   {{10, 0x2A},
+                    {10, 0x1E},
+                    {11, 0x9E},
+                    {11, 0xAA},
+                    {11, 0x2E},
+                    {11, 0xAE},
+                    {12, 0x2A},
+                    {12, 0x30},
+                    {13, 0xB0},
+                    {13, 0xAA}}},
         ScriptCase{"", {}}),
     [](const auto& tc) { return test::spelledName(tc.param.text); });
 
@@ -164,15 +164,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"1", "s.txt:1: missing event after the frame number"},
         RefusalCase{"1 down", "s.txt:1: missing key"},
         RefusalCase{"1 down A B", "s.txt:1: unexpected 'B' at the end of the line"},
-        RefusalCase{"1 byte", "s.txt:1: missing byte"},
-        RefusalCase{"1 byte 0x100", "s.txt:1: bad byte '0x100'"},
-        RefusalCase{"1 byte 256", "s.txt:1: bad byte '256'"},
-        RefusalCase{"1 byte 0xg1", "s.txt:1: bad byte '0xg1'"},
-        RefusalCase{"1 byte 0x", "s.txt:1: bad byte '0x'"},
-        RefusalCase{"1 type", "s.txt:1: missing text to type"},
+        RefusalCase{"1 byte", "s.txt:1: missing byte"}, RefusalCase{"1 byte 0x100", "s.txt:1: bad byte '0x100'"},
+        RefusalCase{"1 byte 256", "s.txt:1: bad byte '256'"}, RefusalCase{"1 byte 0xg1", "s.txt:1: bad byte '0xg1'"},
+        RefusalCase{"1 byte 0x", "s.txt:1: bad byte '0x'"}, RefusalCase{"1 type", "s.txt:1: missing text to type"},
         RefusalCase{"1 type caf\xc3\xa9", "s.txt:1: cannot type '\\xC3': no key types it"},
         RefusalCase{"1 type a\tb", "s.txt:1: cannot type '\\t': no key types it"},
-        RefusalCase{"#! isles-demo version=1.0.0 data=xyz\n", "s.txt:1: bad demo header: data 'xyz' is not 16 hex digits"},
+        RefusalCase{"#! isles-demo version=1.0.0 data=xyz\n",
+                    "s.txt:1: bad demo header: data 'xyz' is not 16 hex digits"},
         RefusalCase{"#! isles-demo version=1.0.0\n", "s.txt:1: bad demo header: it does not name the data (data=...)"}),
     [](const auto& tc) { return test::spelledName(tc.param.text); });
 
@@ -213,7 +211,8 @@ TEST(Demo, ARecordingParsesBackToTheBytesRecorded) {
 }
 
 TEST(Demo, IsRefusedAgainstOtherData) {
-  const InputScript demo = parseInputScript("#! isles-demo version=1.0.0 data=0123456789abcdef\n1 byte 0x1e\n", "d.txt");
+  const InputScript demo =
+      parseInputScript("#! isles-demo version=1.0.0 data=0123456789abcdef\n1 byte 0x1e\n", "d.txt");
   EXPECT_NO_THROW(checkDemoData(demo, 0x0123456789abcdefull, "d.txt"));
   try {
     checkDemoData(demo, 0xfedcba9876543210ull, "d.txt");
@@ -262,8 +261,8 @@ TEST(HeadlessHost, PushesEachFramesBytesAtItsRetraceAndEndsAtTheLimit) {
 TEST(HeadlessHost, ReportsEveryRetraceToItsObserverAndForwardsConsoleText) {
   std::vector<uint64_t> frames;
   std::string console;
-  HeadlessHost host({}, 3, [&](const Pc&, uint64_t f) { frames.push_back(f); },
-                    [&](std::string_view t) { console += t; });
+  HeadlessHost host(
+      {}, 3, [&](const Pc&, uint64_t f) { frames.push_back(f); }, [&](std::string_view t) { console += t; });
   Pc pc(host, std::filesystem::temp_directory_path());
   static const uint8_t text[] = "HELLO$";
   pc.dosPrint(text);
@@ -452,8 +451,8 @@ TEST(CommandLine, ReadsTheOptions) {
   EXPECT_FALSE(none.options.frames);
   EXPECT_FALSE(none.options.saveDir);
 
-  const CommandLine headless = parseArgs({"--headless", "--input", "s.txt", "--frames=400", "--dump-state",
-                                          "d.json", "--screenshot", "p.png", "--trace", "t.txt", "--data", "w"});
+  const CommandLine headless = parseArgs({"--headless", "--input", "s.txt", "--frames=400", "--dump-state", "d.json",
+                                          "--screenshot", "p.png", "--trace", "t.txt", "--data", "w"});
   EXPECT_EQ(headless.options.mode, RunOptions::Mode::Headless);
   EXPECT_EQ(headless.options.input, std::filesystem::path("s.txt"));
   EXPECT_EQ(headless.options.frames, std::optional<uint64_t>(400));
@@ -464,9 +463,9 @@ TEST(CommandLine, ReadsTheOptions) {
 
   EXPECT_EQ(parseArgs({"--headless", "--frames", "0"}).options.frames, std::optional<uint64_t>(0));
 
-  const CommandLine window = parseArgs({"--scale", "5", "--fullscreen", "--integer-scaling", "--record", "r.txt",
-                                        "--stats", "--input", "demo.txt", "--config", "my.toml", "--save-dir", "saves",
-                                        "--controller-script", "pad.txt"});
+  const CommandLine window =
+      parseArgs({"--scale", "5", "--fullscreen", "--integer-scaling", "--record", "r.txt", "--stats", "--input",
+                 "demo.txt", "--config", "my.toml", "--save-dir", "saves", "--controller-script", "pad.txt"});
   EXPECT_EQ(window.options.mode, RunOptions::Mode::Window);
   EXPECT_EQ(window.options.window.scale, std::optional<int>(5));
   EXPECT_EQ(window.options.window.settings, std::filesystem::path("my.toml"));
@@ -530,8 +529,8 @@ struct Outcome {
 Outcome runBinary(const TempDir& dir, const std::string& args, const std::string& env = "") {
   const auto out = dir.path / "stdout.txt";
   const auto err = dir.path / "stderr.txt";
-  const std::string command = "cd '" + dir.path.string() + "' && " + env + " '" + ISLES_BINARY + "' " + args +
-                              " >'" + out.string() + "' 2>'" + err.string() + "'";
+  const std::string command = "cd '" + dir.path.string() + "' && " + env + " '" + ISLES_BINARY + "' " + args + " >'" +
+                              out.string() + "' 2>'" + err.string() + "'";
   const int status = std::system(command.c_str());
   Outcome o;
   if (status != -1 && WIFEXITED(status)) o.exitCode = WEXITSTATUS(status);
@@ -584,8 +583,10 @@ TEST(Program, WithoutADisplaySaysSoInOneSentence) {
   TempDir dir;
   const std::string home = (dir.path / "home").string();
   std::filesystem::create_directories(home);
-  const Outcome o = runBinary(dir, "", "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME -u XDG_CONFIG_HOME "
-                                       "-u XDG_STATE_HOME HOME=" + home);
+  const Outcome o = runBinary(dir, "",
+                              "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME -u XDG_CONFIG_HOME "
+                              "-u XDG_STATE_HOME HOME=" +
+                                  home);
   EXPECT_EQ(o.exitCode, 2);
   EXPECT_EQ(o.err, "isles: no display is available; run with --headless --input FILE (see --help).\n");
   EXPECT_TRUE(std::filesystem::is_empty(home)) << "files were made in the home folder";
@@ -604,7 +605,8 @@ TEST(Program, VersionAndHelp) {
 TEST(Program, HeadlessRunWritesItsDumpScreenshotAndTrace) {
   TempDir dir;
   dir.file("s.txt", "10 type HI\n");
-  const Outcome o = runBinary(dir, "--headless --input s.txt --frames 30 --dump-state d.json --screenshot p.png --trace t.txt");
+  const Outcome o =
+      runBinary(dir, "--headless --input s.txt --frames 30 --dump-state d.json --screenshot p.png --trace t.txt");
   EXPECT_EQ(o.exitCode, 0) << o.err;
   const auto dump = nlohmann::json::parse(readText(dir.path / "d.json"));
   EXPECT_EQ(dump["frame"], 30);

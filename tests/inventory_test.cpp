@@ -1,15 +1,16 @@
 // The inventory screen: the list and its paging, the rows drawn, every item's effect,
 // and the screens it opens from.
+#include "game/inventory/inventory.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "fixture.h"
 #include "game/interact/interact.h"
-#include "game/inventory/inventory.h"
 #include "game/render/render.h"
-#include "game/world/world.h"
 #include "game/screens/screens.h"
+#include "game/world/world.h"
 
 namespace isles::test {
 namespace {
@@ -80,8 +81,20 @@ TEST(RunInventory, PagingByFour) {
       {21, down4, 4, 0},
       {21, {Down, Down, Down, Down, Down, Down, Down, Down}, 8, 0},
       {21, down20, 20, 0},
-      {21, [&] { auto a = down20; a.push_back(Down); return a; }(), 20, 0},
-      {21, [&] { auto a = down20; a.push_back(Up); return a; }(), 16, 3},
+      {21,
+       [&] {
+         auto a = down20;
+         a.push_back(Down);
+         return a;
+       }(),
+       20, 0},
+      {21,
+       [&] {
+         auto a = down20;
+         a.push_back(Up);
+         return a;
+       }(),
+       16, 3},
       {21, {Up}, 0, 0},
   };
   for (const PagingCase& c : cases) {
@@ -207,9 +220,9 @@ struct Setup {
 struct UseCase {
   uint8_t item;
   Setup setup;
-  uint8_t health;        // afterwards
+  uint8_t health;  // afterwards
   bool slotKept;
-  const char* message;   // shown in the box, or nullptr
+  const char* message;  // shown in the box, or nullptr
 };
 
 TEST(UseSelectedItem, EffectsSlotsAndMessages) {
@@ -218,13 +231,13 @@ TEST(UseSelectedItem, EffectsSlotsAndMessages) {
   std::vector<UseCase> cases;
   for (uint8_t k = 1; k <= 7; ++k) cases.push_back({k, {}, 2, true, cannotUse});
   for (const uint8_t k : {8, 9, 11, 12, 14, 15, 19, 20, 21}) cases.push_back({k, {}, 2, true, nullptr});
-  cases.push_back({10, {1, 4, 0}, 4, false, nullptr});        // health spell
-  cases.push_back({10, {4, 4, 0}, 4, false, nullptr});        // used up at full health
-  cases.push_back({10, {1, 0x105, 0}, 5, false, nullptr});    // the low 8 bits of maxHealth
-  cases.push_back({17, {2, 4, 0}, 3, false, nullptr});        // first aid
-  cases.push_back({17, {4, 4, 0}, 4, false, nullptr});        // used up at full health
-  cases.push_back({17, {6, 4, 0}, 4, false, nullptr});        // never above maxHealth
-  cases.push_back({16, {2, 4, 0}, 2, true, battleOnly});      // earthquake outside battle
+  cases.push_back({10, {1, 4, 0}, 4, false, nullptr});      // health spell
+  cases.push_back({10, {4, 4, 0}, 4, false, nullptr});      // used up at full health
+  cases.push_back({10, {1, 0x105, 0}, 5, false, nullptr});  // the low 8 bits of maxHealth
+  cases.push_back({17, {2, 4, 0}, 3, false, nullptr});      // first aid
+  cases.push_back({17, {4, 4, 0}, 4, false, nullptr});      // used up at full health
+  cases.push_back({17, {6, 4, 0}, 4, false, nullptr});      // never above maxHealth
+  cases.push_back({16, {2, 4, 0}, 2, true, battleOnly});    // earthquake outside battle
   for (const UseCase& c : cases) {
     GameFixture f;
     f.boot();
@@ -413,8 +426,17 @@ TEST(InventoryOpens, FromAConversation) {
   f.s().lastScancode = 0;
   // In the conversation: open the inventory, use the spell, then Down three times to
   // "GOODBYE" and Space to leave.
-  KeyScript(f).wait(3).tap(key::I).press(key::Space).release(key::Space).wait(2).arrow(key::Down).arrow(key::Down)
-      .arrow(key::Down).wait(2).press(key::Space);
+  KeyScript(f)
+      .wait(3)
+      .tap(key::I)
+      .press(key::Space)
+      .release(key::Space)
+      .wait(2)
+      .arrow(key::Down)
+      .arrow(key::Down)
+      .arrow(key::Down)
+      .wait(2)
+      .press(key::Space);
   f.host.endFrame = f.nextFrame() + 400;
   runConversation(*f.game);
   EXPECT_EQ(f.s().health, 4);

@@ -57,13 +57,11 @@ TEST(FacedTiles, TwoTilesAheadAsPlainSums) {
     uint16_t viewX, viewY;
     FacedTiles expected;
   } cases[] = {
-      {Facing::Up, 101, 106, {111, 111, 112, 111}},
-      {Facing::Down, 101, 106, {111, 113, 112, 113}},
-      {Facing::Left, 101, 106, {110, 112, 110, 113}},
-      {Facing::Right, 101, 106, {112, 112, 112, 113}},
+      {Facing::Up, 101, 106, {111, 111, 112, 111}},       {Facing::Down, 101, 106, {111, 113, 112, 113}},
+      {Facing::Left, 101, 106, {110, 112, 110, 113}},     {Facing::Right, 101, 106, {112, 112, 112, 113}},
       {Facing::Left, 220, 106, {65535, 112, 65535, 113}},  // column 0: nothing to the left
-      {Facing::Right, 219, 106, {230, 112, 230, 113}},      // the last column: past the map
-      {Facing::Up, 101, 144, {111, 65535, 112, 65535}},  // row 0
+      {Facing::Right, 219, 106, {230, 112, 230, 113}},     // the last column: past the map
+      {Facing::Up, 101, 144, {111, 65535, 112, 65535}},    // row 0
       {Facing::Down, 101, 143, {111, 150, 112, 150}},      // the last row
   };
   for (const auto& c : cases) {
@@ -84,17 +82,30 @@ struct OrderCase {
   const char* name;
   std::vector<LockRecord> locks;  // faced from (10, 6) looking right: (11, 6) and (11, 7)
   std::vector<uint8_t> messages;
-  uint8_t tile6, tile7;           // map (11, 6) and (11, 7) afterwards
+  uint8_t tile6, tile7;  // map (11, 6) and (11, 7) afterwards
 };
 
 TEST(OpenLock, TheFacedLocksInListOrderUntilOneOpens) {
   const OrderCase cases[] = {
-      {"closed first: locked, then the other opens", {{11, 6, OpenTile, 1, 0}, {11, 7, OpenTile, 0, 3}},
-       {LockedGlyph, FoundGlyph}, ClosedTile, OpenTile},
-      {"open first: only it acts", {{11, 7, OpenTile, 0, 3}, {11, 6, OpenTile, 1, 0}}, {FoundGlyph}, ClosedTile, OpenTile},
-      {"both closed", {{11, 6, OpenTile, 1, 0}, {11, 7, OpenTile, 14, 0}}, {LockedGlyph, LockedGlyph}, ClosedTile,
+      {"closed first: locked, then the other opens",
+       {{11, 6, OpenTile, 1, 0}, {11, 7, OpenTile, 0, 3}},
+       {LockedGlyph, FoundGlyph},
+       ClosedTile,
+       OpenTile},
+      {"open first: only it acts",
+       {{11, 7, OpenTile, 0, 3}, {11, 6, OpenTile, 1, 0}},
+       {FoundGlyph},
+       ClosedTile,
+       OpenTile},
+      {"both closed",
+       {{11, 6, OpenTile, 1, 0}, {11, 7, OpenTile, 14, 0}},
+       {LockedGlyph, LockedGlyph},
+       ClosedTile,
        ClosedTile},
-      {"no item needed, no reward: opens silently", {{11, 6, OpenTile, 0, 0}, {11, 7, OpenTile, 0, 3}}, {}, OpenTile,
+      {"no item needed, no reward: opens silently",
+       {{11, 6, OpenTile, 0, 0}, {11, 7, OpenTile, 0, 3}},
+       {},
+       OpenTile,
        ClosedTile},
       {"not faced", {{12, 6, OpenTile, 0, 3}, {11, 5, OpenTile, 0, 3}}, {}, ClosedTile, ClosedTile},
   };
@@ -185,8 +196,8 @@ TEST(OpenLock, ALockAcrossTheWrapSeamIsNotFaced) {
     uint16_t viewX, viewY, lockX, lockY;
   } cases[] = {
       {Facing::Left, 220, 106, 229, 112},  // on column 0 facing left
-      {Facing::Right, 219, 106, 0, 112},    // on the last column facing right
-      {Facing::Up, 101, 144, 111, 149},  // on row 0 facing up
+      {Facing::Right, 219, 106, 0, 112},   // on the last column facing right
+      {Facing::Up, 101, 144, 111, 149},    // on row 0 facing up
   };
   for (const auto& c : cases) {
     FixtureWorld w;

@@ -1,9 +1,10 @@
 // Passability, the movement steps with their corner slides, and the walk animation.
+#include "game/shell/movement.h"
+
 #include <gtest/gtest.h>
 
 #include "fixture.h"
 #include "game/world/world.h"
-#include "game/shell/movement.h"
 
 namespace isles::test {
 namespace {
@@ -39,11 +40,11 @@ TEST(Passability, OnFootAndAboard) {
 
 TEST(BlockedMask, NeighboursWrapAroundTheEdges) {
   FixtureWorld w;
-  w.world.at(229, 0) = Rock;   // left of (0, 0)
-  w.world.at(0, 149) = Rock;   // above (0, 0)
-  w.world.at(1, 1) = Rock;     // down-right
-  w.world.at(229, 1) = Rock;   // down-left
-  w.world.at(1, 149) = Rock;   // up-right
+  w.world.at(229, 0) = Rock;  // left of (0, 0)
+  w.world.at(0, 149) = Rock;  // above (0, 0)
+  w.world.at(1, 1) = Rock;    // down-right
+  w.world.at(229, 1) = Rock;  // down-left
+  w.world.at(1, 149) = Rock;  // up-right
   GameFixture f(w);
   f.s().arrivalX = 0;
   f.s().arrivalY = 0;

@@ -27,8 +27,8 @@ using pack::TextFileLimit;
 using pack::TiledFileLimit;
 using test::chunk;
 using test::deflated;
-using test::putBig;
 using test::insertAfter;
+using test::putBig;
 using test::readText;
 using test::replaceFirst;
 using test::writeText;
@@ -101,7 +101,8 @@ void expectBoundedLines(const std::string& report) {
     EXPECT_FALSE(line.empty()) << "line " << count << " of: " << report;
     EXPECT_LE(line.size(), RefusalLineLimit) << line;
     for (const char c : line) {
-      EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "byte " << static_cast<int>(static_cast<unsigned char>(c)) << " in: " << line;
+      EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "byte " << static_cast<int>(static_cast<unsigned char>(c))
+                                         << " in: " << line;
     }
   }
   EXPECT_GT(count, 0u);
@@ -172,9 +173,7 @@ const BrokenCase BrokenCases[] = {
        writeText(d / "maps", "");
      },
      {"maps: is not a folder"}},
-    {"maps is missing",
-     [](const fs::path& d) { fs::remove_all(d / "maps"); },
-     {"maps: missing from the data folder"}},
+    {"maps is missing", [](const fs::path& d) { fs::remove_all(d / "maps"); }, {"maps: missing from the data folder"}},
     {"PNG header claiming 65535x65535 pixels",
      [](const fs::path& d) { writeText(d / "sprites/heart.png", pngClaiming(65535, 65535)); },
      {"sprites/heart.png: image is 65535x65535 pixels, must be 12x10"}},
@@ -191,10 +190,14 @@ const BrokenCase BrokenCases[] = {
      [](const fs::path& d) { insertAfter(d / "maps/area01.tmx", "<data encoding=\"csv\">\n", "\f"); },
      {"maps/area01.tmx: tile (0, 0): '\\x0C", "' is not a GID"}},
     {"escape sequence in a tileset reference",
-     [](const fs::path& d) { replaceFirst(d / "maps/area02.tmx", "source=\"../tiles.tsx\"", "source=\"../\x1B[31mtiles.tsx\""); },
+     [](const fs::path& d) {
+       replaceFirst(d / "maps/area02.tmx", "source=\"../tiles.tsx\"", "source=\"../\x1B[31mtiles.tsx\"");
+     },
      {"maps/area02.tmx: tileset '../\\x1B[31mtiles.tsx' must be the external tileset"}},
     {"attribute of a hundred thousand digits",
-     [](const fs::path& d) { replaceFirst(d / "maps/area06.tmx", "tilewidth=\"16\"", "tilewidth=\"" + std::string(100000, '1') + "\""); },
+     [](const fs::path& d) {
+       replaceFirst(d / "maps/area06.tmx", "tilewidth=\"16\"", "tilewidth=\"" + std::string(100000, '1') + "\"");
+     },
      {"maps/area06.tmx: tilewidth '1111", "...' (100000 bytes) is not an integer"}},
     {"line break in a map file name",
      [](const fs::path& d) { writeText(d / "maps/area\n7.tmx", ""); },
@@ -240,7 +243,8 @@ TEST(PackerLimits, AFileThatReadsLongerThanItsSizeStopsAtTheLimit) {
   // it is read, it must not get past the limit.
   const fs::path source = "/proc/kallsyms";
   std::error_code ec;
-  if (!fs::is_regular_file(source, ec) || fs::file_size(source, ec) != 0 || readText(source).size() <= TextFileLimit.bytes) {
+  if (!fs::is_regular_file(source, ec) || fs::file_size(source, ec) != 0 ||
+      readText(source).size() <= TextFileLimit.bytes) {
     GTEST_SKIP() << "needs /proc/kallsyms, stated empty and longer than 1 MiB";
   }
   const DataCopy copy;
@@ -324,17 +328,18 @@ TEST(PackerRefusals, ARefusedPaletteLeavesTheImagesUncheckedAndSaysSoOnce) {
     EXPECT_EQ(e.refusals()[0], refusal);
     ASSERT_EQ(e.notes().size(), 1u);
     EXPECT_NE(e.notes()[0].find("checked against palette.gpl"), std::string::npos) << e.notes()[0];
-    EXPECT_EQ(std::string(e.what()), "data folder '" + copy.dir.string() + "': 1 problem\n" + e.refusals()[0] + "\n" +
-                                         e.notes()[0]);
+    EXPECT_EQ(std::string(e.what()),
+              "data folder '" + copy.dir.string() + "': 1 problem\n" + e.refusals()[0] + "\n" + e.notes()[0]);
   }
 }
 
 TEST(PackerRefusals, AnExitIntoARefusedMapWaitsForIt) {
   // The same exit, arriving outside area 2's map: refused when area 2 reads, left for a
   // later run (not refused twice) when area 2 is refused itself.
-  const std::string exitObject = R"(<object id="903" x="16" y="16" width="16" height="16"><properties>)"
-                                 R"(<property name="area" type="int" value="2"/><property name="arrivalX" type="int" value="999"/>)"
-                                 R"(<property name="arrivalY" type="int" value="1"/></properties></object>)";
+  const std::string exitObject =
+      R"(<object id="903" x="16" y="16" width="16" height="16"><properties>)"
+      R"(<property name="area" type="int" value="2"/><property name="arrivalX" type="int" value="999"/>)"
+      R"(<property name="arrivalY" type="int" value="1"/></properties></object>)";
   {
     const DataCopy copy;
     insertAfter(copy.dir / "maps/area01.tmx", "name=\"exits\">", exitObject);

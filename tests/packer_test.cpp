@@ -1,6 +1,8 @@
 // The packer and the data blob: a small but complete data folder is built in a temporary
 // directory from code, packed, and read back; then one source at a time is broken and the
 // packer must refuse it, naming the file, the object and the value.
+#include "data/pack/packer.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -12,8 +14,6 @@
 #include <map>
 #include <random>
 #include <sstream>
-
-#include "data/pack/packer.h"
 
 namespace isles {
 namespace {
@@ -27,7 +27,7 @@ struct Image {
   uint32_t height = 0;
   std::vector<uint8_t> pixels;
   size_t plteEntries = 256;
-  bool rgb = false;                                    // written as a true-colour PNG
+  bool rgb = false;                                   // written as a true-colour PNG
   std::optional<std::pair<size_t, uint8_t>> plteRed;  // PLTE entry whose red is replaced
 };
 
@@ -63,20 +63,30 @@ MapDraft plainMap(uint16_t w, uint16_t h, uint32_t tile) {
 }
 
 Obj exitTo(size_t tileX, size_t tileY, int area, int ax, int ay) {
-  return {"exits", 16.0 * tileX, 16.0 * tileY, false,
+  return {"exits",
+          16.0 * tileX,
+          16.0 * tileY,
+          false,
           {{"arrivalX", std::to_string(ax)}, {"arrivalY", std::to_string(ay)}, {"area", std::to_string(area)}}};
 }
 Obj blockAt(size_t tileX, size_t tileY, int tile) {
   return {"blocks", 16.0 * tileX + 3, 16.0 * tileY + 5, false, {{"tile", std::to_string(tile)}}};
 }
 Obj lockAt(size_t tileX, size_t tileY, int open, int required, int reward) {
-  return {"locks", 16.0 * tileX, 16.0 * tileY, false,
-          {{"openTile", std::to_string(open)}, {"requiredItem", std::to_string(required)},
+  return {"locks",
+          16.0 * tileX,
+          16.0 * tileY,
+          false,
+          {{"openTile", std::to_string(open)},
+           {"requiredItem", std::to_string(required)},
            {"rewardItem", std::to_string(reward)}}};
 }
 // A tile object, placed as Tiled places them: y is the bottom edge of the tile.
 Obj characterAt(size_t tileX, size_t tileY, int sprite, int text) {
-  return {"characters", 16.0 * tileX, 16.0 * (tileY + 1), true,
+  return {"characters",
+          16.0 * tileX,
+          16.0 * (tileY + 1),
+          true,
           {{"sprite", std::to_string(sprite)}, {"text", std::to_string(text)}}};
 }
 
@@ -93,10 +103,10 @@ struct SequencesDraft {
   std::vector<int> counts{2, 1, 1, 2, 1, 1, 2, 2, 1, 2, 2, 2, 1, 2, 3, 2, 2, 3, 2, 3,
                           2, 1, 1, 2, 1, 1, 2, 2, 1, 2, 2, 2, 1, 2, 3, 2, 2, 3, 2, 3};
   std::vector<int> kinds{0, 0, 0, 1, 0, 1, 1, 0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1, 0};
-  std::vector<std::pair<int, int>> worldPlaces{{12, 9},  {28, 16}, {26, 8},  {20, 12}, {22, 8},
-                                               {26, 8},  {18, 15}, {13, 13}, {19, 10}, {28, 16}};
-  std::vector<std::pair<int, int>> dungeonPlaces{{12, 9},  {17, 8},  {15, 14}, {20, 12}, {22, 8},
-                                                 {26, 8},  {18, 15}, {13, 13}, {19, 10}, {28, 16}};
+  std::vector<std::pair<int, int>> worldPlaces{{12, 9}, {28, 16}, {26, 8},  {20, 12}, {22, 8},
+                                               {26, 8}, {18, 15}, {13, 13}, {19, 10}, {28, 16}};
+  std::vector<std::pair<int, int>> dungeonPlaces{{12, 9}, {17, 8},  {15, 14}, {20, 12}, {22, 8},
+                                                 {26, 8}, {18, 15}, {13, 13}, {19, 10}, {28, 16}};
   std::vector<int> paramB{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 1, 1, 2, 1, 1, 1, 1, 1, 2,
                           1, 1, 1, 2, 1, 1, 2, 1, 1, 2, 1, 2, 1, 1, 1, 2, 1, 1, 2, 1};
   std::vector<int> paramA{1, 1, 1, 1, 1, 1, 1, 2, 1, 2, 2, 1, 2, 1, 1, 2, 2, 2, 2, 2, 2, 1, 2, 2, 2, 1, 2, 1, 2, 2,
@@ -104,9 +114,7 @@ struct SequencesDraft {
   std::vector<int> paramC = std::vector<int>(20, 12);
 };
 
-std::string areaFile(int a) {
-  return std::string("maps/area") + (a < 10 ? "0" : "") + std::to_string(a) + ".tmx";
-}
+std::string areaFile(int a) { return std::string("maps/area") + (a < 10 ? "0" : "") + std::to_string(a) + ".tmx"; }
 
 struct Sources {
   std::vector<std::array<int, 3>> palette;  // 8-bit components as written
@@ -185,8 +193,8 @@ Sources goodSources() {
 
   MapDraft world = plainMap(30, 20, 1);
   world.set(0, 0, 100);
-  world.objects = {exitTo(2, 2, 1, 3, 4),   exitTo(4, 2, 30, 1, 1), blockAt(5, 5, 96),
-                   lockAt(6, 6, 2, 1, 2),   characterAt(7, 7, 3, 4), characterAt(29, 19, 9, 34)};
+  world.objects = {exitTo(2, 2, 1, 3, 4), exitTo(4, 2, 30, 1, 1),  blockAt(5, 5, 96),
+                   lockAt(6, 6, 2, 1, 2), characterAt(7, 7, 3, 4), characterAt(29, 19, 9, 34)};
   s.maps[areaFile(0)] = world;
   for (int a = 1; a <= 22; ++a) {
     MapDraft house = plainMap(20, 12, 2);
@@ -214,8 +222,8 @@ Sources goodSources() {
   for (int k = 1; k <= 21; ++k) s.texts.itemNames.push_back("ITEM " + std::to_string(k));
   s.texts.itemNames[19] = "THE TAVOSHIP ENGINE";  // exactly 19
   for (int n = 0; n < 35; ++n) {
-    s.texts.characters.push_back({"NAME " + std::to_string(n), "JOB " + std::to_string(n),
-                                  "HELP " + std::to_string(n) + "\nSECOND LINE"});
+    s.texts.characters.push_back(
+        {"NAME " + std::to_string(n), "JOB " + std::to_string(n), "HELP " + std::to_string(n) + "\nSECOND LINE"});
   }
   return s;
 }
@@ -255,9 +263,11 @@ std::string tomlPairs(const std::vector<std::pair<int, int>>& v) {
 
 std::string tmxText(const MapDraft& m) {
   std::ostringstream s;
-  s << R"(<?xml version="1.0" encoding="UTF-8"?>)" << "\n"
+  s << R"(<?xml version="1.0" encoding="UTF-8"?>)"
+    << "\n"
     << R"(<map version="1.10" tiledversion="1.10.2" orientation="orthogonal" renderorder="right-down" width=")"
-    << m.width << "\" height=\"" << m.height << R"(" tilewidth="16" tileheight="16" infinite="0">)" << "\n";
+    << m.width << "\" height=\"" << m.height << R"(" tilewidth="16" tileheight="16" infinite="0">)"
+    << "\n";
   if (!m.mapProperties.empty()) s << " <properties>\n  " << m.mapProperties << "\n </properties>\n";
   s << " <tileset firstgid=\"" << m.firstGid << "\" source=\"" << m.tileset << "\"/>\n";
   s << " <layer id=\"1\" name=\"ground\" width=\"" << m.width << "\" height=\"" << m.height << "\">\n";
@@ -321,7 +331,8 @@ void shortenPlte(const fs::path& path, size_t entries) {
     }
     at += 12 + length;
   }
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 void writePng(const fs::path& path, const Image& img, const Sources& s) {
@@ -372,13 +383,11 @@ void writeFolder(const fs::path& dir, const Sources& s) {
   writeText(dir / "texts.toml", texts);
 
   const SequencesDraft& q = s.sequences;
-  writeText(dir / "sequences.toml", "name_prefix_cycle = " + tomlInts(q.prefixCycle) +
-                                        "\nmonster_counts = " + tomlInts(q.counts) +
-                                        "\nmonster_kinds = " + tomlInts(q.kinds) +
-                                        "\nworld_places = " + tomlPairs(q.worldPlaces) +
-                                        "\ndungeon_places = " + tomlPairs(q.dungeonPlaces) +
-                                        "\nparam_b = " + tomlInts(q.paramB) + "\nparam_a = " + tomlInts(q.paramA) +
-                                        "\nparam_c = " + tomlInts(q.paramC) + "\n");
+  writeText(dir / "sequences.toml",
+            "name_prefix_cycle = " + tomlInts(q.prefixCycle) + "\nmonster_counts = " + tomlInts(q.counts) +
+                "\nmonster_kinds = " + tomlInts(q.kinds) + "\nworld_places = " + tomlPairs(q.worldPlaces) +
+                "\ndungeon_places = " + tomlPairs(q.dungeonPlaces) + "\nparam_b = " + tomlInts(q.paramB) +
+                "\nparam_a = " + tomlInts(q.paramA) + "\nparam_c = " + tomlInts(q.paramC) + "\n");
   for (const auto& [name, text] : s.verbatim) writeText(dir / name, text);
   for (const auto& name : s.removed) fs::remove(dir / name);
 }
@@ -389,8 +398,8 @@ class TempFolder {
     // Test processes may run side by side: a random name each.
     static std::atomic<int> counter{0};
     std::random_device random;
-    path_ = fs::temp_directory_path() /
-            ("isles_packer_test_" + std::to_string(random()) + std::to_string(random()) + "_" + std::to_string(counter++));
+    path_ = fs::temp_directory_path() / ("isles_packer_test_" + std::to_string(random()) + std::to_string(random()) +
+                                         "_" + std::to_string(counter++));
     fs::remove_all(path_);
     fs::create_directories(path_);
   }
@@ -412,7 +421,9 @@ DataBlocks pack(const Sources& s) {
   return packDataFolder(dir.path());
 }
 
-uint16_t word(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b.at(at) | (b.at(at + 1) << 8)); }
+uint16_t word(const std::vector<uint8_t>& b, size_t at) {
+  return static_cast<uint16_t>(b.at(at) | (b.at(at + 1) << 8));
+}
 
 std::string textAt(const DataBlocks& d, TextRef r) {
   std::string out;
@@ -440,7 +451,8 @@ std::vector<uint8_t> buildFromBank(const DataBlocks& d, size_t at, uint16_t& wid
       const size_t block = b.at(at + 4 + by * wB + bx);
       EXPECT_LT(block, 20u);
       for (size_t r = 0; r < 12; ++r) {
-        for (size_t c = 0; c < 20; ++c) tiles[(12 * by + r) * width + 20 * bx + c] = d.areaBlocks.at(240 * block + 20 * r + c);
+        for (size_t c = 0; c < 20; ++c)
+          tiles[(12 * by + r) * width + 20 * bx + c] = d.areaBlocks.at(240 * block + 20 * r + c);
       }
     }
   }
@@ -515,13 +527,13 @@ TEST_F(GoodFolder, WritesTheWorldRecordWithItsListsInFileOrder) {
   EXPECT_EQ(b[at + 4], 100);  // tile (0, 0)
   EXPECT_EQ(b[at + 5], 1);
   const std::vector<uint8_t> lists(b.begin() + at + 4 + 600, b.end());
-  const std::vector<uint8_t> expected{
-      2,                                           // exits
-      2, 0, 2, 0, 3, 0, 4, 0, 1, 0,                // (2, 2) to area 1, arriving at (3, 4)
-      4, 0, 2, 0, 1, 0, 1, 0, 30, 0,               // (4, 2) to area 30
-      1, 5, 0, 5, 0, 96,                           // one block; an object inside its tile counts
-      1, 6, 0, 6, 0, 2, 1, 2,                      // one lock
-      2, 7, 0, 7, 0, 3, 4, 29, 0, 19, 0, 9, 34};   // tile objects: y at the bottom edge
+  const std::vector<uint8_t> expected{2,                                // exits
+                                      2, 0, 2, 0, 3, 0,  4, 0,  1,  0,  // (2, 2) to area 1, arriving at (3, 4)
+                                      4, 0, 2, 0, 1, 0,  1, 0,  30, 0,  // (4, 2) to area 30
+                                      1, 5, 0, 5, 0, 96,                // one block; an object inside its tile counts
+                                      1, 6, 0, 6, 0, 2,  1, 2,          // one lock
+                                      2, 7, 0, 7, 0, 3,  4, 29, 0,  19,
+                                      0, 9, 34};  // tile objects: y at the bottom edge
   EXPECT_EQ(lists, expected);
 }
 
@@ -561,7 +573,8 @@ TEST_F(GoodFolder, CutsTheImagesIntoTheirBlocks) {
   const std::vector<uint8_t>& font = sources().images.at("font.png").pixels;
   EXPECT_EQ(d.font[56 * 42 + 7 * 7 + 6], font[7 * 301 + 7 * 42 + 6]);  // "Z", bottom right
   EXPECT_EQ(d.font[56 * 1], font[7]);
-  EXPECT_TRUE(std::equal(d.heartIcon.begin(), d.heartIcon.end(), sources().images.at("sprites/heart.png").pixels.begin()));
+  EXPECT_TRUE(
+      std::equal(d.heartIcon.begin(), d.heartIcon.end(), sources().images.at("sprites/heart.png").pixels.begin()));
   EXPECT_EQ(d.darknessMask[3], 255);
   EXPECT_EQ(d.darknessMask[4], 0);
 }
@@ -737,7 +750,8 @@ const BadCase BadCases[] = {
     {"dungeon needing more than 255 overrides",
      [](Sources& s) {
        MapDraft& d = house(s, 30);
-       for (size_t i = 0; i < d.gids.size(); ++i) d.gids[i] = static_cast<uint32_t>(1 + (i % 200) / 20 + 10 * ((i / 200) / 12));
+       for (size_t i = 0; i < d.gids.size(); ++i)
+         d.gids[i] = static_cast<uint32_t>(1 + (i % 200) / 20 + 10 * ((i / 200) / 12));
        house(s, 31) = plainMap(40, 12, 50);
        for (size_t i = 0; i < 480; ++i) house(s, 31).gids[i] = static_cast<uint32_t>(1 + 60 + (i % 40) / 20);
      },
@@ -770,7 +784,10 @@ const BadCase BadCases[] = {
      [](Sources& s) { house(s, 3).objects.push_back(blockAt(20, 3, 96)); },
      {"maps/area03.tmx: blocks object 0 (id", "tile (20, 3)", "outside the 20x12 map"}},
     {"object above the map",
-     [](Sources& s) { house(s, 3).objects.push_back({"locks", 16, -4, false, {{"openTile", "1"}, {"requiredItem", "0"}, {"rewardItem", "0"}}}); },
+     [](Sources& s) {
+       house(s, 3).objects.push_back(
+           {"locks", 16, -4, false, {{"openTile", "1"}, {"requiredItem", "0"}, {"rewardItem", "0"}}});
+     },
      {"maps/area03.tmx: locks object 0", "tile (1, -1)"}},
     {"exit to an area without a record",
      [](Sources& s) { house(s, 3).objects[0] = exitTo(10, 11, 25, 2, 3); },
@@ -811,18 +828,14 @@ const BadCase BadCases[] = {
        house(s, 12).objects[0].propType = "float";
      },
      {"maps/area12.tmx: exits object 0", "property arrivalX '3.5' (float)", "must be an int"}},
-    {"missing map",
-     [](Sources& s) { s.removed.push_back(areaFile(7)); },
-     {"maps/area07.tmx", "missing"}},
+    {"missing map", [](Sources& s) { s.removed.push_back(areaFile(7)); }, {"maps/area07.tmx", "missing"}},
     {"map for an area without a record",
      [](Sources& s) { s.maps[areaFile(25)] = plainMap(20, 12, 1); },
      {"maps/area25.tmx", "not an area map name"}},
     {"area drawn twice under two names",
      [](Sources& s) { s.maps["maps/area7.tmx"] = plainMap(20, 12, 1); },
      {"maps/area7.tmx", "not an area map name"}},
-    {"empty tile",
-     [](Sources& s) { house(s, 13).gids[2 * 20 + 3] = 0; },
-     {"maps/area13.tmx: tile (3, 2)", "empty"}},
+    {"empty tile", [](Sources& s) { house(s, 13).gids[2 * 20 + 3] = 0; }, {"maps/area13.tmx: tile (3, 2)", "empty"}},
     {"GID beyond the tileset",
      [](Sources& s) { house(s, 13).gids[5] = 241; },
      {"maps/area13.tmx: tile (5, 0)", "GID 241", "firstgid 1"}},
@@ -834,7 +847,8 @@ const BadCase BadCases[] = {
      {"maps/area14.tmx", "'../other.tsx'", "tiles.tsx"}},
     {"second tile layer",
      [](Sources& s) {
-       house(s, 14).extraLayers = R"( <layer id="9" name="more" width="20" height="12"><data encoding="csv">1</data></layer>)";
+       house(s, 14).extraLayers =
+           R"( <layer id="9" name="more" width="20" height="12"><data encoding="csv">1</data></layer>)";
      },
      {"maps/area14.tmx", "more than one tile layer"}},
     {"unknown object layer",
@@ -885,17 +899,19 @@ const BadCase BadCases[] = {
     {"prefix index beyond the prefixes",
      [](Sources& s) { s.sequences.prefixCycle[23] = 4; },
      {"sequences.toml: name_prefix_cycle[23]", "4 lies outside 0-3"}},
-    {"byte value beyond 255",
-     [](Sources& s) { s.sequences.paramA[59] = 256; },
-     {"sequences.toml: param_a[59]", "256"}},
+    {"byte value beyond 255", [](Sources& s) { s.sequences.paramA[59] = 256; }, {"sequences.toml: param_a[59]", "256"}},
     {"short sequence",
      [](Sources& s) { s.sequences.kinds.pop_back(); },
      {"sequences.toml", "monster_kinds has 19 entries", "must have 20"}},
     {"monster place outside the arena",
-     [](Sources& s) { s.sequences.worldPlaces[2] = {42, 3}; },
+     [](Sources& s) {
+       s.sequences.worldPlaces[2] = {42, 3};
+     },
      {"sequences.toml: world_places[2]", "(42, 3)", "outside the 42x24 arena"}},
     {"monster place on a solid tile",
-     [](Sources& s) { s.sequences.dungeonPlaces[0] = {0, 0}; },
+     [](Sources& s) {
+       s.sequences.dungeonPlaces[0] = {0, 0};
+     },
      {"sequences.toml: dungeon_places[0]", "(0, 0)", "tile 230 of maps/arena_dungeon.tmx"}},
 };
 
@@ -922,9 +938,7 @@ INSTANTIATE_TEST_SUITE_P(Packer, Refused, ::testing::ValuesIn(BadCases), [](cons
   return n;
 });
 
-TEST(Packer, RefusesAFolderThatIsNotThere) {
-  EXPECT_THROW(packDataFolder("/nonexistent/isles-data"), PackError);
-}
+TEST(Packer, RefusesAFolderThatIsNotThere) { EXPECT_THROW(packDataFolder("/nonexistent/isles-data"), PackError); }
 
 // ---- the blob ----
 
@@ -968,7 +982,8 @@ TEST_F(Blob, RefusesTextsThatLeaveThePool) {
     std::function<void(DataBlocks&)> apply;
   };
   const Fault faults[] = {
-      {"reference past the pool", [](DataBlocks& d) { d.conversationMenu[2].offset = static_cast<uint32_t>(d.textPool.size()); }},
+      {"reference past the pool",
+       [](DataBlocks& d) { d.conversationMenu[2].offset = static_cast<uint32_t>(d.textPool.size()); }},
       {"pool without its last \"$\"", [](DataBlocks& d) { d.textPool.back() = 'A'; }},
       {"item name without \"$\"", [](DataBlocks& d) { d.itemNames[20 * 4 + 19] = '@'; }},
       {"MapBank beyond 65536", [](DataBlocks& d) { d.mapBank.resize(65537); }},

@@ -85,9 +85,9 @@ class PcTest : public ::testing::Test {
   // Returns the number of reads it took.
   int waitRetrace() {
     int reads = 1;
-    while (pc->in(InputStatus1) & RetraceBit) ++reads;
+    while (pc->in(InputStatus1)&RetraceBit) ++reads;
     ++reads;
-    while (!(pc->in(InputStatus1) & RetraceBit)) ++reads;
+    while (!(pc->in(InputStatus1)&RetraceBit)) ++reads;
     return reads;
   }
   // Lets time run until `ns` at least, by polling the status register.
@@ -110,8 +110,8 @@ TEST(Timing, RetraceStartsAndTicksFollowTheClockRates) {
     uint64_t n, retrace, tick;
   };
   // floor(n * 359200 * 1e9 / 25175000) and floor(n * 65536 * 1e9 / 1193182)
-  for (const Case c : {Case{1, 14268123, 54925401}, Case{2, 28536246, 109850802},
-                       Case{70, 998768619, 3844778080}, Case{1000, 14268123138, 54925401154}}) {
+  for (const Case c : {Case{1, 14268123, 54925401}, Case{2, 28536246, 109850802}, Case{70, 998768619, 3844778080},
+                       Case{1000, 14268123138, 54925401154}}) {
     EXPECT_EQ(timing::retraceStart(c.n), c.retrace) << c.n;
     EXPECT_EQ(timing::timerTick(c.n), c.tick) << c.n;
   }
@@ -179,8 +179,7 @@ TEST_F(PcTest, StatusRegisterShowsTheRetraceAndRunsToItsNextChange) {
       {0, 0},       // power-on: retrace 0 is about to begin
       {8, end0},    // in retrace 0
       {0, start1},  // between retraces
-      {8, end1},
-      {0, timing::retraceStart(2)},
+      {8, end1},   {0, timing::retraceStart(2)},
   };
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(pc->in(InputStatus1), expected[i].bit) << "read " << i;
@@ -372,25 +371,24 @@ TEST_P(BiosKeyboardTest, GivesTheCharacterCodes) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, BiosKeyboardTest,
     ::testing::Values(
-        TypedCase{"a", {0x1E, 0x9E}, {'a'}},
-        TypedCase{"left shift a", {0x2A, 0x1E, 0x9E, 0xAA}, {'A'}},
+        TypedCase{"a", {0x1E, 0x9E}, {'a'}}, TypedCase{"left shift a", {0x2A, 0x1E, 0x9E, 0xAA}, {'A'}},
         TypedCase{"right shift 1", {0x36, 0x02, 0x82, 0xB6}, {'!'}},
         TypedCase{"shift released", {0x2A, 0xAA, 0x1E}, {'a'}},
         TypedCase{"one shift of two released", {0x2A, 0x36, 0xAA, 0x1E}, {'A'}},
-        TypedCase{"digits and symbols", {0x0B, 0x0C, 0x0D, 0x2A, 0x0B, 0x0C, 0x0D},
-                  {'0', '-', '=', ')', '_', '+'}},
-        TypedCase{"punctuation", {0x1A, 0x1B, 0x27, 0x28, 0x29, 0x2B, 0x33, 0x34, 0x35},
+        TypedCase{"digits and symbols", {0x0B, 0x0C, 0x0D, 0x2A, 0x0B, 0x0C, 0x0D}, {'0', '-', '=', ')', '_', '+'}},
+        TypedCase{"punctuation",
+                  {0x1A, 0x1B, 0x27, 0x28, 0x29, 0x2B, 0x33, 0x34, 0x35},
                   {'[', ']', ';', '\'', '`', '\\', ',', '.', '/'}},
         TypedCase{"shifted punctuation",
                   {0x36, 0x1A, 0x1B, 0x27, 0x28, 0x29, 0x2B, 0x33, 0x34, 0x35},
                   {'{', '}', ':', '"', '~', '|', '<', '>', '?'}},
         TypedCase{"letters", {0x10, 0x2C, 0x32, 0x26}, {'q', 'z', 'm', 'l'}},
         TypedCase{"control keys", {0x1C, 0x0E, 0x01, 0x0F, 0x39}, {13, 8, 27, 9, 32}},
-        TypedCase{"arrow", {0x48, 0xC8}, {0, 0x48}},
-        TypedCase{"prefixed arrow", {0xE0, 0x48, 0xE0, 0xC8}, {0, 0x48}},
+        TypedCase{"arrow", {0x48, 0xC8}, {0, 0x48}}, TypedCase{"prefixed arrow", {0xE0, 0x48, 0xE0, 0xC8}, {0, 0x48}},
         // The keyboard wraps cursor keys in fake shifts; a letter typed while one is held.
         TypedCase{"fake shift around a cursor key",
-                  {0xE0, 0x2A, 0xE0, 0x4B, 0x1E, 0xE0, 0xCB, 0xE0, 0xAA, 0x1E}, {0, 0x4B, 'a', 'a'}},
+                  {0xE0, 0x2A, 0xE0, 0x4B, 0x1E, 0xE0, 0xCB, 0xE0, 0xAA, 0x1E},
+                  {0, 0x4B, 'a', 'a'}},
         TypedCase{"function keys", {0x3B, 0x44, 0x58}, {0, 0x3B, 0, 0x44, 0, 0x58}},
         TypedCase{"keypad enter and slash", {0xE0, 0x1C, 0xE0, 0x35}, {13, '/'}},
         TypedCase{"modifiers type nothing", {0x1D, 0x38, 0xE0, 0x1D, 0x3A, 0x1F}, {'s'}},
@@ -491,8 +489,7 @@ TEST_F(PcTest, DacIndexMovesOnAfterEveryThirdByteAndWraps) {
   pc->out(0x3C9, 30);
   EXPECT_EQ(dac[15], 7);
   EXPECT_EQ(dac[16], 0);
-  EXPECT_EQ((std::vector<uint8_t>(dac.begin() + 18, dac.begin() + 22)),
-            (std::vector<uint8_t>{20, 21, 22, 30}));
+  EXPECT_EQ((std::vector<uint8_t>(dac.begin() + 18, dac.begin() + 22)), (std::vector<uint8_t>{20, 21, 22, 30}));
 }
 
 TEST_F(PcTest, ModeSwitchClearsVideoMemory) {
@@ -503,8 +500,7 @@ TEST_F(PcTest, ModeSwitchClearsVideoMemory) {
   pc->biosSetMode(0x13);
   EXPECT_EQ(pc->videoMode(), 0x13);
   EXPECT_EQ(pc->startAddress(), 0);
-  EXPECT_TRUE(std::all_of(pc->videoMemory().begin(), pc->videoMemory().end(),
-                          [](uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(std::all_of(pc->videoMemory().begin(), pc->videoMemory().end(), [](uint8_t b) { return b == 0; }));
   pc->biosSetMode(0x03);
   EXPECT_EQ(pc->videoMode(), 0x03);
 }
@@ -518,8 +514,8 @@ TEST_F(PcTest, StartAddressSetsWhereThePictureBegins) {
     uint8_t high, low;
     size_t offset;
   };
-  for (const Case c : {Case{0, 0, 0}, Case{0x01, 0x40, 1280}, Case{0x3E, 0x80, 64000},
-                       Case{0xFF, 0xFF, 65532}, Case{0x40, 0x00, 0}}) {
+  for (const Case c :
+       {Case{0, 0, 0}, Case{0x01, 0x40, 1280}, Case{0x3E, 0x80, 64000}, Case{0xFF, 0xFF, 65532}, Case{0x40, 0x00, 0}}) {
     pc->out(0x3D4, 0x0D);
     pc->out(0x3D5, c.low);
     pc->out(0x3D4, 0x0C);
@@ -631,8 +627,8 @@ TEST_F(PcFileTest, OpenOfAMissingFileFails) {
 
 TEST_F(PcFileTest, NamesOutsideThePlainFileNameAreRefused) {
   fs::create_directory(dir.path() / "SUB");
-  for (const char* name : {"", "../X.DAT", "..", "SUB/X.DAT", "SUB\\X.DAT", "C:X.DAT", "/tmp/X",
-                           "A..B", "ABCDEFGHI.DAT", "SUB/../X"}) {
+  for (const char* name :
+       {"", "../X.DAT", "..", "SUB/X.DAT", "SUB\\X.DAT", "C:X.DAT", "/tmp/X", "A..B", "ABCDEFGHI.DAT", "SUB/../X"}) {
     const DosResult created = pc->dosCreate(name, 0);
     EXPECT_TRUE(created.carry) << '"' << name << '"';
     EXPECT_EQ(created.ax, dos_error::PathNotFound) << '"' << name << '"';
@@ -663,8 +659,7 @@ TEST_F(PcFileTest, BadHandlesAreRefused) {
   const uint16_t closed = pc->dosOpen("A.DAT", 0).ax;
   ASSERT_FALSE(pc->dosClose(closed).carry);
   uint8_t byte = 0;
-  for (const uint16_t handle : {uint16_t{0}, uint16_t{1}, uint16_t{4}, closed, uint16_t{20},
-                                uint16_t{0xFFFF}}) {
+  for (const uint16_t handle : {uint16_t{0}, uint16_t{1}, uint16_t{4}, closed, uint16_t{20}, uint16_t{0xFFFF}}) {
     EXPECT_EQ(pc->dosClose(handle).ax, dos_error::InvalidHandle) << handle;
     EXPECT_EQ(pc->dosRead(handle, &byte, 1).ax, dos_error::InvalidHandle) << handle;
     EXPECT_EQ(pc->dosWrite(handle, &byte, 1).ax, dos_error::InvalidHandle) << handle;

@@ -48,7 +48,9 @@ TEST_P(FuzzInputs, RegressionsAndSeedsHandledSoundly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzInputs, ::testing::ValuesIn(fuzz::targets().begin(), fuzz::targets().end()),
-                         [](const ::testing::TestParamInfo<fuzz::Target>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<fuzz::Target>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace isles::test

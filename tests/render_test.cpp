@@ -1,13 +1,14 @@
 // The map view, frame composition, the hero, the overlays and the text.
+#include "game/render/render.h"
+
 #include <gtest/gtest.h>
 
 #include <tuple>
 
 #include "fixture.h"
-#include "map_reference.h"
-#include "game/render/render.h"
-#include "game/world/world.h"
 #include "game/screens/screens.h"
+#include "game/world/world.h"
+#include "map_reference.h"
 
 namespace isles::test {
 namespace {
@@ -44,19 +45,20 @@ TEST_P(DrawMapMatchesReference, PixelForPixel) {
   for (uint32_t i = 192 * 320; i < FrameSize; ++i) ASSERT_EQ(f.game->backBuffer[i], 0xAB);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Views, DrawMapMatchesReference,
-    ::testing::Values(
-        ViewCase{230, 150, 0, 0, 0, 0}, ViewCase{230, 150, 101, 106, 0, 0}, ViewCase{230, 150, 229, 0, 15, 0},
-        ViewCase{230, 150, 0, 149, 0, 15}, ViewCase{230, 150, 229, 149, 15, 15}, ViewCase{230, 150, 220, 140, 7, 9},
-        ViewCase{230, 150, 211, 139, 1, 1}, ViewCase{230, 150, 210, 138, 0, 0}, ViewCase{20, 12, 0, 0, 5, 3},
-        ViewCase{20, 12, 19, 11, 15, 15}, ViewCase{20, 12, 7, 4, 0, 8}, ViewCase{21, 13, 20, 12, 1, 14},
-        ViewCase{60, 20, 45, 15, 8, 8}),
-    [](const auto& tc) {
-      const ViewCase& c = tc.param;
-      return "map" + std::to_string(c.width) + "x" + std::to_string(c.height) + "_view" + std::to_string(c.viewX) + "_" +
-             std::to_string(c.viewY) + "_fine" + std::to_string(c.fineX) + "_" + std::to_string(c.fineY);
-    });
+INSTANTIATE_TEST_SUITE_P(Views, DrawMapMatchesReference,
+                         ::testing::Values(ViewCase{230, 150, 0, 0, 0, 0}, ViewCase{230, 150, 101, 106, 0, 0},
+                                           ViewCase{230, 150, 229, 0, 15, 0}, ViewCase{230, 150, 0, 149, 0, 15},
+                                           ViewCase{230, 150, 229, 149, 15, 15}, ViewCase{230, 150, 220, 140, 7, 9},
+                                           ViewCase{230, 150, 211, 139, 1, 1}, ViewCase{230, 150, 210, 138, 0, 0},
+                                           ViewCase{20, 12, 0, 0, 5, 3}, ViewCase{20, 12, 19, 11, 15, 15},
+                                           ViewCase{20, 12, 7, 4, 0, 8}, ViewCase{21, 13, 20, 12, 1, 14},
+                                           ViewCase{60, 20, 45, 15, 8, 8}),
+                         [](const auto& tc) {
+                           const ViewCase& c = tc.param;
+                           return "map" + std::to_string(c.width) + "x" + std::to_string(c.height) + "_view" +
+                                  std::to_string(c.viewX) + "_" + std::to_string(c.viewY) + "_fine" +
+                                  std::to_string(c.fineX) + "_" + std::to_string(c.fineY);
+                         });
 
 TEST(DrawMap, EveryFineOffsetAcrossTheSeams) {
   GameFixture f(patternWorld(230, 150));

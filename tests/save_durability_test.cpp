@@ -177,9 +177,9 @@ class LoadBench {
     want.battleMode = 0;
     if (s.currentArea != 0 || s.mapWidth != WorldWidth) return "loaded, but not onto the world map";
     // The area fields follow from loading the world map; compare the rest.
-    static const std::set<std::string> fields = {"viewX",     "viewY",      "saveReserved", "health",
-                                                 "inventory", "onShip",     "battleMode",   "fineX",
-                                                 "fineY",     "maxHealth",  "playerName",   "speed"};
+    static const std::set<std::string> fields = {"viewX",     "viewY",     "saveReserved", "health",
+                                                 "inventory", "onShip",    "battleMode",   "fineX",
+                                                 "fineY",     "maxHealth", "playerName",   "speed"};
     const auto a = stateSnapshot(want), b = stateSnapshot(s);
     for (size_t i = 0; i < a.size(); ++i) {
       if (fields.count(a[i].first) != 0 && a[i].second != b[i].second) return "loaded, but " + a[i].first + " is wrong";
@@ -264,15 +264,27 @@ TEST(SaveFileDamage, CraftedRecords) {
       {"a view that only wraps into the world", with([](Record& r) { r.viewX = 0x8000 + 5; }), false},
       {"no health left", with([](Record& r) { r.health = 0; }), true},
       {"more health than any heart shows", with([](Record& r) { r.health = 255; }), true},
-      {"all twenty items", with([](Record& r) { for (uint8_t k = 1; k <= 20; ++k) r.slots[k - 1] = k; }), true},
+      {"all twenty items", with([](Record& r) {
+         for (uint8_t k = 1; k <= 20; ++k) r.slots[k - 1] = k;
+       }),
+       true},
       {"no items", with([](Record& r) { r.slots.fill(0); }), true},
       {"item 21 in the slot of item 20", with([](Record& r) { r.slots[19] = 21; }), false},
       {"every slot 255", with([](Record& r) { r.slots.fill(255); }), false},
-      {"slots shifted by one", with([](Record& r) { for (uint8_t k = 1; k <= 20; ++k) r.slots[k - 1] = k - 1; }), false},
+      {"slots shifted by one", with([](Record& r) {
+         for (uint8_t k = 1; k <= 20; ++k) r.slots[k - 1] = k - 1;
+       }),
+       false},
       {"a text file", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, false},
       {"all zeros", Bytes(FileSize, 0), true},
       {"all 0xFF", Bytes(FileSize, 0xFF), false},
-      {"a megabyte", [] { Bytes b = goodFile(); b.resize(1 << 20, 0x77); return b; }(), true},
+      {"a megabyte",
+       [] {
+         Bytes b = goodFile();
+         b.resize(1 << 20, 0x77);
+         return b;
+       }(),
+       true},
   };
   LoadBench bench;
   for (const auto& c : cases) EXPECT_EQ(bench.load(c.file, c.taken), "") << c.what;
@@ -323,7 +335,9 @@ TEST(SaveFileRoundTrip, LoadedThenSavedGivesTheSameBytes) {
       goodFile(),
       with([](Record& r) { r.viewX = 229, r.viewY = 149, r.reserved = 0xFFFF, r.health = 255; }),
       with([](Record& r) { r.viewX = 0, r.viewY = 0, r.reserved = 0, r.health = 0, r.slots.fill(0); }),
-      with([](Record& r) { for (uint8_t k = 1; k <= 20; ++k) r.slots[k - 1] = k; }),
+      with([](Record& r) {
+        for (uint8_t k = 1; k <= 20; ++k) r.slots[k - 1] = k;
+      }),
   };
   for (const Bytes& file : files) {
     GameFixture f;

@@ -123,9 +123,7 @@ TEST(SaveGame, NoMeansNothing) {
 }
 
 TEST(SaveGame, RefusedOffTheWorldMapAndAboardAfterTheQuestion) {
-  const struct {
-    uint16_t area, onShip;
-  } cases[] = {{1, 0}, {22, 0}, {ArenaArea, 0}, {30, 0}, {0, 1}};
+  const struct { uint16_t area, onShip; } cases[] = {{1, 0}, {22, 0}, {ArenaArea, 0}, {30, 0}, {0, 1}};
   for (const auto& c : cases) {
     for (const bool yes : {false, true}) {
       GameFixture f;
@@ -280,7 +278,7 @@ TEST(LoadGame, ReservedWordKeptThroughALoadAndASave) {
 
 TEST(LoadGame, ChestOpenedAfterTheSaveStaysOpenItsItemGoes) {
   FixtureWorld w;
-  w.world.at(111, 111) = 150;                   // a chest right above the start tile
+  w.world.at(111, 111) = 150;                     // a chest right above the start tile
   w.world.locks.push_back({111, 111, 3, 0, 13});  // opens to tile 3, gives item 13
   GameFixture f(w);
   f.boot();
@@ -366,7 +364,12 @@ TEST(LoadGame, FilesThatAreTaken) {
   } cases[] = {
       {"the record alone, 27 bytes", Bytes(tail.begin(), tail.begin() + 27)},
       {"other bytes after the record", tail},
-      {"longer than 56 bytes", [&] { Bytes b = tail; b.resize(80, 1); return b; }()},
+      {"longer than 56 bytes",
+       [&] {
+         Bytes b = tail;
+         b.resize(80, 1);
+         return b;
+       }()},
   };
   for (const auto& c : cases) {
     GameFixture f;

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "host/common/input_script.h"
-#include "host/native/run.h"
-#include "host/common/state_dump.h"
 #include "game/shell/shell.h"
+#include "host/common/input_script.h"
+#include "host/common/state_dump.h"
+#include "host/native/run.h"
 
 namespace isles {
 namespace {
@@ -62,7 +62,9 @@ TEST_F(Scenario, TypedNameAndEnterStartTheGameOnTheWorldMap) {
 }
 
 TEST_F(Scenario, StoppedDuringTheNameEntryThePictureShowsThePromptBox) {
-  const auto px = [](const RunResult& r, unsigned column, unsigned row) { return r.picture.pixels[row * 320 + column]; };
+  const auto px = [](const RunResult& r, unsigned column, unsigned row) {
+    return r.picture.pixels[row * 320 + column];
+  };
   const auto anyInk = [&](const RunResult& r, unsigned column, unsigned row) {
     for (unsigned y = row; y < row + 8; ++y) {
       for (unsigned x = column; x < column + 7; ++x) {
@@ -82,8 +84,8 @@ TEST_F(Scenario, StoppedDuringTheNameEntryThePictureShowsThePromptBox) {
     EXPECT_EQ(px(r, 318, 183), 0);
     EXPECT_EQ(px(r, 200, 180), 0);  // the interior below the text
     // No map behind the box.
-    EXPECT_TRUE(std::all_of(r.picture.pixels.begin(), r.picture.pixels.begin() + 134 * 320,
-                            [](uint8_t p) { return p == 0; }));
+    EXPECT_TRUE(
+        std::all_of(r.picture.pixels.begin(), r.picture.pixels.begin() + 134 * 320, [](uint8_t p) { return p == 0; }));
   };
 
   // Before any key: the prompt, its seven leading blanks leaving the first cells empty.

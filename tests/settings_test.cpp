@@ -4,8 +4,8 @@
 
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,7 +46,8 @@ layout = "label"
 [controller]
 a = "Enter"
 guide = ""
-)", "isles.toml");
+)",
+                                       "isles.toml");
   EXPECT_TRUE(f.warnings.empty()) << f.warnings.front();
   EXPECT_EQ(f.settings.scale, 4);
   EXPECT_EQ(f.settings.fullscreen, true);
@@ -79,7 +80,8 @@ class BadSettings : public ::testing::TestWithParam<BadLine> {};
 
 // Each bad line is named in one warning, and the good lines around it still count.
 TEST_P(BadSettings, NameTheLineAndKeepTheRest) {
-  const std::string text = std::string("[window]\nfullscreen = true\n") + GetParam().text + "\n[keyboard]\nlayout = \"label\"\n";
+  const std::string text =
+      std::string("[window]\nfullscreen = true\n") + GetParam().text + "\n[keyboard]\nlayout = \"label\"\n";
   const SettingsFile f = parseSettings(text, "/home/p/isles.toml");
   ASSERT_EQ(f.warnings.size(), 1u);
   EXPECT_EQ(f.warnings[0], GetParam().warning);
@@ -184,26 +186,29 @@ TEST_P(PlayersFolders, FollowTheXdgRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Environments, PlayersFolders,
-    ::testing::Values(
-        DirsCase{"home_only",
-                 {{"HOME", "/home/p"}},
-                 UserDirs{"/home/p/.local/share/isles", "/home/p/.config/isles", "/home/p/.local/state/isles",
-                          "/home/p/.local/share/isles"}},
-        DirsCase{"xdg_variables",
-                 {{"HOME", "/home/p"}, {"XDG_DATA_HOME", "/d"}, {"XDG_CONFIG_HOME", "/c"}, {"XDG_STATE_HOME", "/s"},
-                  {"XDG_PICTURES_DIR", "/pics"}},
-                 UserDirs{"/d/isles", "/c/isles", "/s/isles", "/pics/Isles"}},
-        // A relative path is not a base directory: the default stands for it.
-        DirsCase{"relative_ignored",
-                 {{"HOME", "/home/p"}, {"XDG_DATA_HOME", "here"}, {"XDG_PICTURES_DIR", "pics"}},
-                 UserDirs{"/home/p/.local/share/isles", "/home/p/.config/isles", "/home/p/.local/state/isles",
-                          "/home/p/.local/share/isles"}}),
+    ::testing::Values(DirsCase{"home_only",
+                               {{"HOME", "/home/p"}},
+                               UserDirs{"/home/p/.local/share/isles", "/home/p/.config/isles",
+                                        "/home/p/.local/state/isles", "/home/p/.local/share/isles"}},
+                      DirsCase{"xdg_variables",
+                               {{"HOME", "/home/p"},
+                                {"XDG_DATA_HOME", "/d"},
+                                {"XDG_CONFIG_HOME", "/c"},
+                                {"XDG_STATE_HOME", "/s"},
+                                {"XDG_PICTURES_DIR", "/pics"}},
+                               UserDirs{"/d/isles", "/c/isles", "/s/isles", "/pics/Isles"}},
+                      // A relative path is not a base directory: the default stands for it.
+                      DirsCase{"relative_ignored",
+                               {{"HOME", "/home/p"}, {"XDG_DATA_HOME", "here"}, {"XDG_PICTURES_DIR", "pics"}},
+                               UserDirs{"/home/p/.local/share/isles", "/home/p/.config/isles",
+                                        "/home/p/.local/state/isles", "/home/p/.local/share/isles"}}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(PlayersFolders, PicturesComeFromUserDirsWhenTheVariableIsNotSet) {
   Folder dir("user_dirs");
-  dir.file("user-dirs.dirs", "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
-                             "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+  dir.file("user-dirs.dirs",
+           "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+           "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
   const std::string config = dir.path.string();
   const Environment env = [&](const char* name) -> std::optional<std::string> {
     if (std::string(name) == "HOME") return "/home/p";
@@ -221,8 +226,9 @@ struct NoHost : Host {
 
 TEST(ControllerMap, ButtonsPressAndReleaseTheirKeys) {
   std::vector<std::string> warnings;
-  ControllerMap map({{"a", key("Enter"), "isles: s.toml:4: "}, {"b", KeyCode{}, ""}, {"turbo", key("K"), "isles: s.toml:6: "}},
-                    warnings);
+  ControllerMap map(
+      {{"a", key("Enter"), "isles: s.toml:4: "}, {"b", KeyCode{}, ""}, {"turbo", key("K"), "isles: s.toml:6: "}},
+      warnings);
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_TRUE(warnings[0].starts_with("isles: s.toml:6: no controller control is named 'turbo'")) << warnings[0];
   NoHost host;
@@ -273,7 +279,7 @@ TEST(ControllerMap, DuringTheNameEntryTheControllerPicksLetters) {
   std::vector<std::string> warnings;
   ControllerMap map({}, warnings);
   host.map = &map;
-  host.moves = {{"dpdown", true}, {"dpdown", false}, {"dpdown", true}, {"dpdown", false}, {"a", true}, {"a", false},
+  host.moves = {{"dpdown", true}, {"dpdown", false}, {"dpdown", true}, {"dpdown", false}, {"a", true},    {"a", false},
                 {"dpup", true},   {"dpup", false},   {"a", true},      {"a", false},      {"start", true}};
   Pc pc(host, ".");
   const uint8_t first = pc.dosReadChar();

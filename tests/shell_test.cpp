@@ -1,15 +1,18 @@
 // Start-up, the name entry, the keyboard and timer handlers, the pause and the quit.
+#include "game/shell/shell.h"
+
 #include <gtest/gtest.h>
 
-#include "game/build_config.h"
 #include "fixture.h"
+#include "game/build_config.h"
 #include "game/render/render.h"
-#include "game/shell/shell.h"
 
 namespace isles::test {
 namespace {
 
-std::array<uint8_t, 3> dacEntry(const Pc& pc, int i) { return {pc.dac()[i * 3], pc.dac()[i * 3 + 1], pc.dac()[i * 3 + 2]}; }
+std::array<uint8_t, 3> dacEntry(const Pc& pc, int i) {
+  return {pc.dac()[i * 3], pc.dac()[i * 3 + 1], pc.dac()[i * 3 + 2]};
+}
 
 TEST(StartUp, StartValues) {
   GameFixture f;
@@ -42,11 +45,11 @@ struct NameCase {
 
 TEST(EnterPlayerName, TypedCharacters) {
   const std::vector<NameCase> cases = {
-      {{0x1E}, "A"},                          // "a" stores "A"
-      {{0x0E}, ""},                           // Backspace on an empty name
-      {{0x1E, 0x30, 0x0E, 0x2E}, "AC"},       // a b <BS> c
-      {{}, ""},                               // Enter at once
-      {{0x02, 0x39, 0x33}, "1 ,"},            // digits, space, comma: kept as typed
+      {{0x1E}, "A"},                     // "a" stores "A"
+      {{0x0E}, ""},                      // Backspace on an empty name
+      {{0x1E, 0x30, 0x0E, 0x2E}, "AC"},  // a b <BS> c
+      {{}, ""},                          // Enter at once
+      {{0x02, 0x39, 0x33}, "1 ,"},       // digits, space, comma: kept as typed
   };
   for (const NameCase& c : cases) {
     GameFixture f;
@@ -132,12 +135,13 @@ TEST_P(KeyboardHandler, FlagsAndFacing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, KeyboardHandler,
-    ::testing::Values(KeyCase{"up and left held: up wins", {0x48, 0x4B}, 1, 0, 1, 0, Facing::Up, 0},
-                      KeyCase{"releasing up turns to the left at once", {0x48, 0x4B, 0xC8}, 1, 0, 0, 0, Facing::Left, 1},
-                      KeyCase{"right cancels left", {0x4B, 0x4D, 0xCD}, 0, 0, 0, 0, Facing::Right, 1},
-                      KeyCase{"cursor block arrow acts like the keypad one", {0xE0, 0x50}, 0, 0, 0, 1, Facing::Down, 0},
-                      KeyCase{"one release sets standing while another is held", {0x4B, 0x48, 0xC8}, 1, 0, 0, 0, Facing::Left, 1},
-                      KeyCase{"unknown key only changes the last code", {0x4D, 0x1E}, 0, 1, 0, 0, Facing::Right, 0}),
+    ::testing::Values(
+        KeyCase{"up and left held: up wins", {0x48, 0x4B}, 1, 0, 1, 0, Facing::Up, 0},
+        KeyCase{"releasing up turns to the left at once", {0x48, 0x4B, 0xC8}, 1, 0, 0, 0, Facing::Left, 1},
+        KeyCase{"right cancels left", {0x4B, 0x4D, 0xCD}, 0, 0, 0, 0, Facing::Right, 1},
+        KeyCase{"cursor block arrow acts like the keypad one", {0xE0, 0x50}, 0, 0, 0, 1, Facing::Down, 0},
+        KeyCase{"one release sets standing while another is held", {0x4B, 0x48, 0xC8}, 1, 0, 0, 0, Facing::Left, 1},
+        KeyCase{"unknown key only changes the last code", {0x4D, 0x1E}, 0, 1, 0, 0, Facing::Right, 0}),
     [](const auto& tc) { return caseName(tc.param.what); });
 
 TEST(KeyboardHandler, EscAndI) {
@@ -221,7 +225,7 @@ TEST(Pause, DimsUntilTheSecondRelease) {
   f.boot();
   f.release(key::P, 1);
   f.idle(2);
-  f.press(key::Left, 30);   // recorded during the pause
+  f.press(key::Left, 30);  // recorded during the pause
   f.release(key::P, 40);
   const uint64_t before = f.nextFrame();
   pauseGame(*f.game);

@@ -5,9 +5,9 @@
 
 #include "fixture.h"
 #include "game/interact/interact.h"
+#include "game/shell/movement.h"
 #include "game/shell/shell.h"
 #include "game/world/world.h"
-#include "game/shell/movement.h"
 
 namespace isles::test {
 namespace {
@@ -76,8 +76,8 @@ TEST(UseShip, EngineMessageAtEveryActionOnTheWorldMap) {
   f.s().facing = Facing::Up;
   f.press(key::Space, 1);
   f.release(key::Space, 2);
-  f.host.endFrame = f.nextFrame() + 4;  // stop while the message waits for Space
-  ASSERT_TRUE(mainLoopPass(*f.game));  // Space pressed
+  f.host.endFrame = f.nextFrame() + 4;            // stop while the message waits for Space
+  ASSERT_TRUE(mainLoopPass(*f.game));             // Space pressed
   EXPECT_THROW(mainLoopPass(*f.game), RunEnded);  // the action handlers, the ship's last
   EXPECT_EQ(f.shown(7 + 8 * 5, 137), 'Y') << "\"     YOU NEED THE TAVOSHIP ENGINE\"";
   EXPECT_EQ(f.shown(7 + 8 * 18, 137), 'T');

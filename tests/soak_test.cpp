@@ -1,6 +1,8 @@
 // Random play over the built-in data with the invariants checked after every pass: the
 // short soak of the test run (100,000 passes over four seeds, side by side), its replay,
 // and the checker itself against states that break each invariant.
+#include "soak/soak.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -8,9 +10,8 @@
 #include <functional>
 #include <string>
 
-#include "temp_dir.h"
 #include "fixture.h"
-#include "soak/soak.h"
+#include "temp_dir.h"
 
 namespace isles::test {
 namespace {
@@ -67,14 +68,23 @@ TEST(InvariantChecker, ReportsEachBrokenInvariant) {
       {"21 characters", [](GameState& s) { s.characterCount = 21; }},
       {"6 monsters", [](GameState& s) { s.monsterCount = 6; }},
       {"the selection past the list",
-       [](GameState& s) { s.listCount = 5, s.listPage = 4, s.selectedRow = 1, s.inventoryList = {1, 2, 3, 4, 5}; }},
-      {"a page not a multiple of four", [](GameState& s) { s.listCount = 5, s.listPage = 2, s.inventoryList = {1, 2, 3, 4, 5}; }},
+       [](GameState& s) {
+         s.listCount = 5, s.listPage = 4, s.selectedRow = 1, s.inventoryList = {1, 2, 3, 4, 5};
+       }},
+      {"a page not a multiple of four",
+       [](GameState& s) {
+         s.listCount = 5, s.listPage = 2, s.inventoryList = {1, 2, 3, 4, 5};
+       }},
       {"row 4", [](GameState& s) { s.listCount = 21, s.selectedRow = 4; }},
-      {"the list out of order", [](GameState& s) { s.listCount = 2, s.inventoryList = {3, 2}; }},
+      {"the list out of order",
+       [](GameState& s) {
+         s.listCount = 2, s.inventoryList = {3, 2};
+       }},
       {"slot 5 holding 3", [](GameState& s) { s.inventory[5 - 1] = 3; }},
       {"slot 21 holding 1", [](GameState& s) { s.inventory[21 - 1] = 1; }},
       {"a heart from nowhere", [](GameState& s) { s.maxHealth = 5; }},
-      {"two hearts at once", [](GameState& s) {
+      {"two hearts at once",
+       [](GameState& s) {
          s.maxHealth = 6;
          std::memcpy(s.foundText.data(), "YOU FOUND AN@EXTRA@HEART@@@@@$", 30);
        }},

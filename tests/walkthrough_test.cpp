@@ -16,14 +16,14 @@
 
 #include "child_process.h"
 #include "content_check.h"
+#include "data/data_blocks.h"
 #include "data_copy.h"
 #include "fixture.h"
-#include "temp_dir.h"
-#include "host/common/state_dump.h"
-#include "host/common/input_script.h"
-#include "host/native/run.h"
-#include "data/data_blocks.h"
 #include "game/shell/movement.h"
+#include "host/common/input_script.h"
+#include "host/common/state_dump.h"
+#include "host/native/run.h"
+#include "temp_dir.h"
 
 namespace isles {
 namespace {
@@ -69,25 +69,25 @@ Replay replayWalkthrough(const DataBlocks& data = builtInData()) {
   const fs::path& dir = work.path;
   Journey j;
   std::vector<uint64_t> hashes;
-  RunResult r = runHeadless(script.events, defaultFrameLimit(script.events), data, dir,
-                            [&j, &hashes](const Game& g, uint64_t) {
-                              const GameState& s = g.s;
-                              hashes.push_back(stateHash(s));
-                              if (j.areas.empty() || j.areas.back() != s.currentArea) j.areas.push_back(s.currentArea);
-                              if (s.onShip == 1) {
-                                j.sailed = true;
-                                if (!g.owns(EngineItem)) j.boardedWithoutEngine = true;
-                              }
-                              if (s.currentArea == Barrow) {
-                                for (size_t i = 0; i < s.blockCount; ++i) {
-                                  const BlockRecord& b = s.blockList[i];
-                                  if (b.x == BarrowBlockStart.x && b.y == BarrowBlockStart.y) j.barrowBlockAtStart = true;
-                                  if (b.x == BarrowBlockEnd.x && b.y == BarrowBlockEnd.y) j.barrowBlockPushedThrough = true;
-                                }
-                              }
-                              for (uint16_t x = 0; x < 4; ++x) j.lastWorldRow[x] = worldTile(g, {static_cast<uint16_t>(17 + x), 66});
-                              j.lastWestHarbourTile = worldTile(g, WestHarbour);
-                            });
+  RunResult r =
+      runHeadless(script.events, defaultFrameLimit(script.events), data, dir, [&j, &hashes](const Game& g, uint64_t) {
+        const GameState& s = g.s;
+        hashes.push_back(stateHash(s));
+        if (j.areas.empty() || j.areas.back() != s.currentArea) j.areas.push_back(s.currentArea);
+        if (s.onShip == 1) {
+          j.sailed = true;
+          if (!g.owns(EngineItem)) j.boardedWithoutEngine = true;
+        }
+        if (s.currentArea == Barrow) {
+          for (size_t i = 0; i < s.blockCount; ++i) {
+            const BlockRecord& b = s.blockList[i];
+            if (b.x == BarrowBlockStart.x && b.y == BarrowBlockStart.y) j.barrowBlockAtStart = true;
+            if (b.x == BarrowBlockEnd.x && b.y == BarrowBlockEnd.y) j.barrowBlockPushedThrough = true;
+          }
+        }
+        for (uint16_t x = 0; x < 4; ++x) j.lastWorldRow[x] = worldTile(g, {static_cast<uint16_t>(17 + x), 66});
+        j.lastWestHarbourTile = worldTile(g, WestHarbour);
+      });
   std::error_code ignored;
   fs::remove_all(dir, ignored);
   return {std::move(r), j, std::move(hashes)};
@@ -233,8 +233,8 @@ TEST_P(WalkthroughRoute, OnAnEditedWorld) {
   GetParam().edit(data);
   const test::TempDir work("isles-walkthrough-bot");
   const fs::path made = work.path / "walkthrough.txt", output = work.path / "output.txt";
-  const auto code = test::runChild(bot, {"--data", data.path().string(), RouteFile.string(), made.string()}, work.path,
-                                   {}, output);
+  const auto code =
+      test::runChild(bot, {"--data", data.path().string(), RouteFile.string(), made.string()}, work.path, {}, output);
   std::ifstream in(output);
   const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (GetParam().plays) {
@@ -246,7 +246,8 @@ TEST_P(WalkthroughRoute, OnAnEditedWorld) {
   EXPECT_EQ(code, 1) << said;
   const MapTile t = besideTheSmithyChest();
   const std::string step = "'walk " + std::to_string(t.x) + " " + std::to_string(t.y) + "'";
-  for (const std::string& named : {std::string("route line "), step, "the hero is in area " + std::to_string(t.area) + " (" + t.map() + ")"}) {
+  for (const std::string& named :
+       {std::string("route line "), step, "the hero is in area " + std::to_string(t.area) + " (" + t.map() + ")"}) {
     EXPECT_NE(said.find(named), std::string::npos) << "the bot's message does not name " << named << ":\n" << said;
   }
 }

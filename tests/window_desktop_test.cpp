@@ -13,14 +13,13 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "host/common/config.h"
 #include "host/common/input_script.h"
@@ -240,8 +239,8 @@ class WindowDesktop : public WindowOnX {
 
   // The game's window as X has it: position and size.
   std::optional<Rect> windowRect() {
-    if (shell("xdotool getwindowgeometry --shell \"$(xdotool search --onlyvisible --name '^Isles' | head -1)\"",
-              10s) != 0) {
+    if (shell("xdotool getwindowgeometry --shell \"$(xdotool search --onlyvisible --name '^Isles' | head -1)\"", 10s) !=
+        0) {
       return std::nullopt;
     }
     std::istringstream in(fileText(run_ / "xdotool.txt"));
@@ -311,10 +310,11 @@ TEST_P(SaveFolders, HoldTheSavedGameForTheNextRun) {
     where = {"--save-dir", saves.string()};
   }
   // A walk, so that the saved place is not where a game starts, then S and Z.
-  const std::string saving = "10 type AB\n20 tap Enter\n30 down Right\n60 up Right\n62 down Down\n80 up Down\n"
-                             "90 tap S\n96 tap Z\n";
+  const std::string saving =
+      "10 type AB\n20 tap Enter\n30 down Right\n60 up Right\n62 down Down\n80 up Down\n"
+      "90 tap S\n96 tap Z\n";
   const std::string loading = "10 type AB\n20 tap Enter\n40 tap L\n46 tap Z\n";
-  std::vector<std::string> args{"--input", script("save.txt", saving).string(), "--frames", "110", "--dump-state",
+  std::vector<std::string> args{"--input",   script("save.txt", saving).string(), "--frames", "110", "--dump-state",
                                 "saved.json"};
   args.insert(args.end(), where.begin(), where.end());
   ASSERT_EQ(isles(args), 0) << errors();
@@ -393,19 +393,19 @@ class SettingsFiles : public WindowDesktop, public ::testing::WithParamInterface
 TEST_P(SettingsFiles, TakeEffectAndWarnOfEachBadLine) {
   const std::string settings =
       "# A test's settings: good lines and bad ones.\n"  // 1
-      "[window]\n"                                        // 2
-      "scale = 2\n"                                       // 3
-      "fullscreen = \"yes\"\n"                            // 4: not true or false
-      "[keyboard]\n"                                      // 5
-      "layout = \"sideways\"\n"                           // 6: no such layout
-      "[keys]\n"                                          // 7
-      "Tab = \"Enter\"\n"                                 // 8
-      "\"No Such Key\" = \"Space\"\n"                     // 9: no key of SDL's
-      "\"F5\" = \"Jump\"\n"                               // 10: no PC key
-      "this line is not TOML\n"                           // 11
-      "\"Q\" = \"Z\"\n"                                   // 12
-      "[controller]\n"                                    // 13
-      "nosuchcontrol = \"Space\"\n";                      // 14: no control
+      "[window]\n"                                       // 2
+      "scale = 2\n"                                      // 3
+      "fullscreen = \"yes\"\n"                           // 4: not true or false
+      "[keyboard]\n"                                     // 5
+      "layout = \"sideways\"\n"                          // 6: no such layout
+      "[keys]\n"                                         // 7
+      "Tab = \"Enter\"\n"                                // 8
+      "\"No Such Key\" = \"Space\"\n"                    // 9: no key of SDL's
+      "\"F5\" = \"Jump\"\n"                              // 10: no PC key
+      "this line is not TOML\n"                          // 11
+      "\"Q\" = \"Z\"\n"                                  // 12
+      "[controller]\n"                                   // 13
+      "nosuchcontrol = \"Space\"\n";                     // 14: no control
   const std::set<int> badLines{4, 6, 9, 10, 11, 14};
   const bool option = GetParam().configOption;
   const fs::path file = option ? dir_.path / "my settings.toml" : settingsFile();
@@ -510,8 +510,8 @@ TEST_F(WindowDesktop, TheVirtualControllerPlaysTheNameAWalkASaveAndTheInventory)
                                    "125 leftshoulder 1\n126 leftshoulder 0\n131 y 1\n132 y 0\n"
                                    "160 x 1\n161 x 0\n");
   const std::string frames = "200";
-  ASSERT_EQ(isles({"--controller-script", controls.string(), "--frames", frames, "--record", "demo.txt",
-                   "--dump-state", "window.json"}),
+  ASSERT_EQ(isles({"--controller-script", controls.string(), "--frames", frames, "--record", "demo.txt", "--dump-state",
+                   "window.json"}),
             0)
       << errors();
   EXPECT_EQ(errors(), "");
@@ -613,8 +613,7 @@ TEST_F(WindowDesktop, AltEnterOnABareXServerShowsTheWholePictureOverTheScreen) {
   // The Enter of the name, and no other: Alt+Enter is the host's.
   const std::vector<uint8_t> bytes = bytesOf(demoOnDisk(run_ / "demo.txt"));
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0x1C), 1) << "Enter reached the game";
-  EXPECT_EQ(readWindowPlace(placeFile()),
-            (WindowPlace{windowed.x, windowed.y, windowed.width, windowed.height, true}));
+  EXPECT_EQ(readWindowPlace(placeFile()), (WindowPlace{windowed.x, windowed.y, windowed.width, windowed.height, true}));
 
   const Child again = startIsles({});
   ASSERT_TRUE(focusWindow(again)) << "the window did not appear: " << errors();
@@ -629,8 +628,8 @@ TEST_F(WindowDesktop, AltEnterOnABareXServerShowsTheWholePictureOverTheScreen) {
 // A key pressed and let go between two retraces reaches the game as a press at one and
 // the release at the next, so that a message waiting for Space closes: the hero can walk.
 TEST_F(WindowDesktop, AnInstantTapClosesAMessage) {
-  const Child game = startIsles({"--input", script("message.txt", NoSaveMessage).string(), "--record", "demo.txt",
-                                 "--dump-state", "end.json"});
+  const Child game = startIsles(
+      {"--input", script("message.txt", NoSaveMessage).string(), "--record", "demo.txt", "--dump-state", "end.json"});
   ASSERT_TRUE(focusWindow(game)) << "the window did not appear: " << errors();
   ASSERT_TRUE(demoReaches("demo.txt", MessageShown)) << "the game did not reach its message";
   ASSERT_EQ(shell("xdotool keydown --delay 0 space keyup --delay 0 space; sleep 0.2; "
@@ -683,8 +682,7 @@ TEST_F(WindowDesktop, AKilledXServerLeavesADemoThatReplaysToTheSameGame) {
   const std::string trace = fileText(run_ / "trace.txt");
   const auto played = static_cast<uint64_t>(std::count(trace.begin(), trace.end(), '\n'));
   ASSERT_GT(played, 101u);
-  ASSERT_EQ(isles({"--headless", "--input", "demo.txt", "--frames", std::to_string(played), "--trace",
-                   "replay.txt"}),
+  ASSERT_EQ(isles({"--headless", "--input", "demo.txt", "--frames", std::to_string(played), "--trace", "replay.txt"}),
             0);
   const std::string replay = fileText(run_ / "replay.txt");
   EXPECT_EQ(replay.substr(0, trace.size()), trace) << "the replay went another way";

@@ -3,14 +3,12 @@
 // to the same state, and key events sent through X (xdotool) reach the game as the right
 // set-1 bytes. Skipped, saying why, where Xvfb or xdotool is not installed.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <chrono>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "host/common/input_script.h"
 #include "xvfb.h"
@@ -75,14 +73,14 @@ TEST_F(WindowOnX, XKeyEventsReachTheGameAsSet1Codes) {
     bytes.push_back(b);
   }
   const std::vector<uint8_t> want = {
-      0x1E, 0x9E, 0x30, 0xB0, 0x1C, 0x9C,            // a b Enter
-      0xE0, 0x4D, 0xE0, 0xCD,                        // the cursor block's Right
-      0xE0, 0x48, 0xE0, 0xC8,                        // Up
-      0x48, 0xC8,                                    // the keypad's 8, as Up without Num Lock
-      0x39, 0xB9, 0x17, 0x97, 0x17, 0x97,            // Space, I, I
-      0x2A, 0x10, 0x90, 0xAA,                        // Shift held around Q
-      0x01, 0x81, 0x31, 0xB1,                        // Esc, N
-      0x01, 0x81, 0x2C, 0xAC,                        // Esc, Z: the end, well before the frame limit
+      0x1E, 0x9E, 0x30, 0xB0, 0x1C, 0x9C,  // a b Enter
+      0xE0, 0x4D, 0xE0, 0xCD,              // the cursor block's Right
+      0xE0, 0x48, 0xE0, 0xC8,              // Up
+      0x48, 0xC8,                          // the keypad's 8, as Up without Num Lock
+      0x39, 0xB9, 0x17, 0x97, 0x17, 0x97,  // Space, I, I
+      0x2A, 0x10, 0x90, 0xAA,              // Shift held around Q
+      0x01, 0x81, 0x31, 0xB1,              // Esc, N
+      0x01, 0x81, 0x2C, 0xAC,              // Esc, Z: the end, well before the frame limit
   };
   std::string got;
   for (const uint8_t b : bytes) got += " " + hashText(b).substr(14);

@@ -2,7 +2,6 @@
 // pass while the picture stands still: the program sleeps only until each retrace is due,
 // reading the window's events as they come rather than asking for them at every pass.
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -57,8 +56,8 @@ TEST_F(WindowPace, StillPictureWakesOncePerPassAtTheRetraceRate) {
   const Ran longRun = run({"--frames", std::to_string(Long), "--stats"});
   ASSERT_EQ(longRun.exitCode, 0) << errors();
   const double perPass = double(longRun.wakeUps - shortRun.wakeUps) / (Long - Short);
-  EXPECT_LE(perPass, 1.1) << longRun.wakeUps << " wake-ups in " << Long << " passes, " << shortRun.wakeUps
-                          << " in " << Short;
+  EXPECT_LE(perPass, 1.1) << longRun.wakeUps << " wake-ups in " << Long << " passes, " << shortRun.wakeUps << " in "
+                          << Short;
 
   std::smatch rate;
   const std::string stats = output();

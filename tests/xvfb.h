@@ -4,8 +4,8 @@
 // package, where Xvfb or xdotool is not installed.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -18,12 +18,11 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "child_process.h"
 #include "host/common/input_script.h"
@@ -186,7 +185,7 @@ class WindowOnX : public ::testing::Test {
   // errors.txt there.
   Child startIsles(const std::vector<std::string>& args) {
     std::vector<std::string> command{"-c", "exec 2>\"$1\"; shift; exec \"$@\"", "sh", (run_ / "errors.txt").string(),
-                                   std::string(ISLES_BINARY)};
+                                     std::string(ISLES_BINARY)};
     command.insert(command.end(), args.begin(), args.end());
     const Child game = startChild("/bin/sh", command, run_, env_, run_ / "output.txt");
     running_.push_back(game.pid);

@@ -2,10 +2,10 @@
 // payload size, FNV-1a 64 of the payload) and the blocks one after the other, the
 // variable-sized ones behind a 32-bit size. Every read is bounds-checked, and the blocks
 // that hold references (the texts) are checked to stay inside their pool.
+#include "data/data_blocks.h"
+
 #include <algorithm>
 #include <cstring>
-
-#include "data/data_blocks.h"
 
 namespace isles {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "pc/pc.h"
 #include "data/data_blocks.h"
+#include "pc/pc.h"
 
 namespace isles {
 
@@ -82,8 +82,8 @@ struct MonsterRecord {
   uint16_t frameOffset = 0;
 };
 
-inline constexpr size_t ExitRecordSize = 10, BlockRecordSize = 5, LockRecordSize = 7,
-                        CharacterRecordSize = 6, OverrideRecordSize = 6;
+inline constexpr size_t ExitRecordSize = 10, BlockRecordSize = 5, LockRecordSize = 7, CharacterRecordSize = 6,
+                        OverrideRecordSize = 6;
 
 // ---- the run-time state ----
 struct GameState {
@@ -249,29 +249,59 @@ void forEachField(State& s, F&& f) {
 }
 
 // Field visitors for the records, for the same users.
-template <class R, class F> void forEachRecordField(R& r, F&& f) requires std::is_same_v<std::remove_const_t<R>, ExitRecord> {
-  f("x", r.x); f("y", r.y); f("arrivalX", r.arrivalX); f("arrivalY", r.arrivalY); f("area", r.area);
+template <class R, class F>
+void forEachRecordField(R& r, F&& f) requires std::is_same_v<std::remove_const_t<R>, ExitRecord> {
+  f("x", r.x);
+  f("y", r.y);
+  f("arrivalX", r.arrivalX);
+  f("arrivalY", r.arrivalY);
+  f("area", r.area);
 }
-template <class R, class F> void forEachRecordField(R& r, F&& f) requires std::is_same_v<std::remove_const_t<R>, BlockRecord> {
-  f("x", r.x); f("y", r.y); f("tile", r.tile); f("underTile", r.underTile);
+template <class R, class F>
+void forEachRecordField(R& r, F&& f) requires std::is_same_v<std::remove_const_t<R>, BlockRecord> {
+  f("x", r.x);
+  f("y", r.y);
+  f("tile", r.tile);
+  f("underTile", r.underTile);
 }
-template <class R, class F> void forEachRecordField(R& r, F&& f) requires std::is_same_v<std::remove_const_t<R>, LockRecord> {
-  f("x", r.x); f("y", r.y); f("openTile", r.openTile); f("requiredItem", r.requiredItem); f("rewardItem", r.rewardItem);
+template <class R, class F>
+void forEachRecordField(R& r, F&& f) requires std::is_same_v<std::remove_const_t<R>, LockRecord> {
+  f("x", r.x);
+  f("y", r.y);
+  f("openTile", r.openTile);
+  f("requiredItem", r.requiredItem);
+  f("rewardItem", r.rewardItem);
 }
-template <class R, class F> void forEachRecordField(R& r, F&& f) requires std::is_same_v<std::remove_const_t<R>, CharacterRecord> {
-  f("x", r.x); f("y", r.y); f("sprite", r.sprite); f("textIndex", r.textIndex);
+template <class R, class F>
+void forEachRecordField(R& r, F&& f) requires std::is_same_v<std::remove_const_t<R>, CharacterRecord> {
+  f("x", r.x);
+  f("y", r.y);
+  f("sprite", r.sprite);
+  f("textIndex", r.textIndex);
 }
-template <class R, class F> void forEachRecordField(R& r, F&& f) requires std::is_same_v<std::remove_const_t<R>, MonsterRecord> {
-  f("x", r.x); f("y", r.y); f("offsetX", r.offsetX); f("offsetY", r.offsetY); f("kind", r.kind);
-  f("paramA", r.paramA); f("paramB", r.paramB); f("paramC", r.paramC); f("frameBase", r.frameBase);
+template <class R, class F>
+void forEachRecordField(R& r, F&& f) requires std::is_same_v<std::remove_const_t<R>, MonsterRecord> {
+  f("x", r.x);
+  f("y", r.y);
+  f("offsetX", r.offsetX);
+  f("offsetY", r.offsetY);
+  f("kind", r.kind);
+  f("paramA", r.paramA);
+  f("paramB", r.paramB);
+  f("paramC", r.paramC);
+  f("frameBase", r.frameBase);
   f("frameOffset", r.frameOffset);
 }
-template <class R, class F> void forEachRecordField(R& r, F&& f) requires std::is_same_v<std::remove_const_t<R>, FarPtr> {
-  f("offset", r.offset); f("segment", r.segment);
+template <class R, class F>
+void forEachRecordField(R& r, F&& f) requires std::is_same_v<std::remove_const_t<R>, FarPtr> {
+  f("offset", r.offset);
+  f("segment", r.segment);
 }
-template <class R, class F> void forEachRecordField(R& r, F&& f) requires std::is_same_v<std::remove_const_t<R>, BankRef> {
+template <class R, class F>
+void forEachRecordField(R& r, F&& f) requires std::is_same_v<std::remove_const_t<R>, BankRef> {
   uint8_t bank = static_cast<uint8_t>(r.bank);
-  f("bank", bank); f("offset", r.offset);
+  f("bank", bank);
+  f("offset", r.offset);
 }
 
 using Frame = std::array<uint8_t, FrameSize>;
@@ -286,9 +316,9 @@ struct Game {
   Pc& pc;
   const DataBlocks& data;
   GameState s;
-  std::array<uint8_t, TileBankSize> tileBank;           // writable copy
-  std::array<uint8_t, MapBankCapacity> mapBank{};       // writable copy
-  std::array<uint8_t, MapBankCapacity> areaBuffer{};    // the built dungeon
+  std::array<uint8_t, TileBankSize> tileBank;         // writable copy
+  std::array<uint8_t, MapBankCapacity> mapBank{};     // writable copy
+  std::array<uint8_t, MapBankCapacity> areaBuffer{};  // the built dungeon
   Frame backBuffer{};
   FarPtr keyboardRoutine{};
   FarPtr timerRoutine{};
@@ -297,9 +327,7 @@ struct Game {
   uint8_t* bank(Bank b) { return b == Bank::MapBank ? mapBank.data() : areaBuffer.data(); }
   uint8_t* at(BankRef r) { return bank(r.bank) + r.offset; }
   // map(x, y) of the current area; x and y must lie inside the map.
-  uint8_t& map(uint16_t x, uint16_t y) {
-    return at(s.currentMap)[4 + static_cast<size_t>(y) * s.mapWidth + x];
-  }
+  uint8_t& map(uint16_t x, uint16_t y) { return at(s.currentMap)[4 + static_cast<size_t>(y) * s.mapWidth + x]; }
   bool isDark() const { return s.currentArea < AreaCount && data.darkAreaFlags[s.currentArea] == 1; }
   bool owns(uint8_t item) const { return item >= 1 && item <= 21 && s.inventory[item - 1] == item; }
 };

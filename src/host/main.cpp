@@ -12,14 +12,9 @@ int main(int argc, char** argv) {
   try {
     const isles::CommandLine commandLine = isles::parseCommandLine(args);
     switch (commandLine.action) {
-      case isles::CommandLine::Action::Help:
-        std::cout << isles::helpText();
-        return 0;
-      case isles::CommandLine::Action::Version:
-        std::cout << isles::versionText();
-        return 0;
-      case isles::CommandLine::Action::Run:
-        break;
+      case isles::CommandLine::Action::Help: std::cout << isles::helpText(); return 0;
+      case isles::CommandLine::Action::Version: std::cout << isles::versionText(); return 0;
+      case isles::CommandLine::Action::Run: break;
     }
     // The window comes from its module, loaded only for a run in a window.
     const isles::LiveHostFactory makeWindow = [](isles::LiveHostSetup setup) {

@@ -86,25 +86,20 @@ constexpr KeyTable Keys = makeKeyTable();
 // Home, Up, PageUp, Left, Right, End, Down, PageDown, Insert, Delete: on the keypad, or
 // with the 0xE0 prefix in the separate cursor block.
 bool isCursorKey(uint8_t scan) {
-  return (scan >= 0x47 && scan <= 0x49) || scan == 0x4B || scan == 0x4D ||
-         (scan >= 0x4F && scan <= 0x53);
+  return (scan >= 0x47 && scan <= 0x49) || scan == 0x4B || scan == 0x4D || (scan >= 0x4F && scan <= 0x53);
 }
 
-bool isFunctionKey(uint8_t scan) {
-  return (scan >= 0x3B && scan <= 0x44) || scan == 0x57 || scan == 0x58;
-}
+bool isFunctionKey(uint8_t scan) { return (scan >= 0x3B && scan <= 0x44) || scan == 0x57 || scan == 0x58; }
 
 // The buffer entry a make code gives: character code in the low byte, scan code in the high
 // byte; a key without a character has character code 0. Modifiers and unknown codes give none.
 std::optional<uint16_t> translateMake(uint8_t scan, bool extended, bool shift) {
-  const auto entry = [scan](uint8_t character) {
-    return static_cast<uint16_t>((scan << 8) | character);
-  };
+  const auto entry = [scan](uint8_t character) { return static_cast<uint16_t>((scan << 8) | character); };
   if (extended) {
     if (scan == 0x1C) return entry('\r');  // keypad Enter
     if (scan == 0x35) return entry('/');   // keypad slash
     if (isCursorKey(scan)) return entry(0);
-    return std::nullopt;                    // right Ctrl and Alt, the keyboard's fake shifts
+    return std::nullopt;  // right Ctrl and Alt, the keyboard's fake shifts
   }
   if (scan < Keys.normal.size()) {
     const uint8_t character = shift ? Keys.shifted[scan] : Keys.normal[scan];
@@ -160,20 +155,16 @@ uint8_t Pc::in(uint16_t port) {
       loadKeyboardController();
       return value;
     }
-    case KeyboardStatus:
-      return outputBufferFull_ ? 0x01 : 0x00;
-    case CrtcIndex:
-      return crtcIndex_;
-    case CrtcData:
-      return crtcIndex_ < crtc_.size() ? crtc_[crtcIndex_] : FloatingBus;
+    case KeyboardStatus: return outputBufferFull_ ? 0x01 : 0x00;
+    case CrtcIndex: return crtcIndex_;
+    case CrtcData: return crtcIndex_ < crtc_.size() ? crtc_[crtcIndex_] : FloatingBus;
     case InputStatus1: {
       // The bit as it is now; then the wait a polling loop would spend until it changes.
       const bool bit = retraceBit();
       advanceTo(nextRetraceChange());
       return bit ? RetraceBit : 0;
     }
-    default:
-      return FloatingBus;
+    default: return FloatingBus;
   }
 }
 
@@ -193,14 +184,11 @@ void Pc::out(uint16_t port, uint8_t value) {
         dacWriteIndex_ = static_cast<uint8_t>(dacWriteIndex_ + 1);  // wraps at 256
       }
       break;
-    case CrtcIndex:
-      crtcIndex_ = value;
-      break;
+    case CrtcIndex: crtcIndex_ = value; break;
     case CrtcData:
       if (crtcIndex_ < crtc_.size()) crtc_[crtcIndex_] = value;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -226,9 +214,7 @@ FarPtr Pc::registerRoutine(std::function<void()> routine) {
 
 // --- clock and events ---
 
-uint64_t Pc::nextEventTime() const {
-  return std::min(timing::retraceStart(nextFrame_), timing::timerTick(nextTick_));
-}
+uint64_t Pc::nextEventTime() const { return std::min(timing::retraceStart(nextFrame_), timing::timerTick(nextTick_)); }
 
 void Pc::runNextEvent() {
   const uint64_t t = nextEventTime();
@@ -327,9 +313,7 @@ void Pc::loadKeyboardController() {
 
 // --- VGA ---
 
-uint16_t Pc::startAddress() const {
-  return static_cast<uint16_t>((crtc_[CrtcStartHigh] << 8) | crtc_[CrtcStartLow]);
-}
+uint16_t Pc::startAddress() const { return static_cast<uint16_t>((crtc_[CrtcStartHigh] << 8) | crtc_[CrtcStartLow]); }
 
 void Pc::displayedPicture(std::span<uint8_t, 64000> out) const {
   if (videoMode_ != GraphicsMode) {
@@ -342,8 +326,7 @@ void Pc::displayedPicture(std::span<uint8_t, 64000> out) const {
   const size_t start = (size_t{startAddress()} * 4) % VideoMemorySize;
   const size_t first = std::min(PictureSize, VideoMemorySize - start);
   std::copy_n(videoMemory_.begin() + static_cast<std::ptrdiff_t>(start), first, out.begin());
-  std::copy_n(videoMemory_.begin(), PictureSize - first,
-              out.begin() + static_cast<std::ptrdiff_t>(first));
+  std::copy_n(videoMemory_.begin(), PictureSize - first, out.begin() + static_cast<std::ptrdiff_t>(first));
 }
 
 // --- BIOS ---
@@ -478,13 +461,10 @@ DosResult ok(uint16_t ax) { return DosResult{false, ax}; }
 uint16_t errorFromErrno(int e) {
   switch (e) {
     case ENOENT:
-    case ENOTDIR:
-      return dos_error::PathNotFound;
+    case ENOTDIR: return dos_error::PathNotFound;
     case EMFILE:
-    case ENFILE:
-      return dos_error::TooManyOpenFiles;
-    default:
-      return dos_error::AccessDenied;
+    case ENFILE: return dos_error::TooManyOpenFiles;
+    default: return dos_error::AccessDenied;
   }
 }
 
@@ -518,8 +498,7 @@ DosResult Pc::dosCreate(const char* name, uint16_t attributes) {
   int fd = -1;
   std::filesystem::path temporary;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = currentDirectory_ /
-                ("." + target->filename().string() + "." + std::to_string(tempCounter_++) + ".tmp");
+    temporary = currentDirectory_ / ("." + target->filename().string() + "." + std::to_string(tempCounter_++) + ".tmp");
     fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return fail(errorFromErrno(errno));
   }

@@ -133,19 +133,19 @@ class Pc {
   void biosSetMode(uint8_t mode);
 
   // --- DOS, int 21h ---
-  uint8_t dosReadChar();                    // 07h: waits for a key, no echo
-  void dosPrint(const uint8_t* text);       // 09h: up to the "$"
+  uint8_t dosReadChar();                              // 07h: waits for a key, no echo
+  void dosPrint(const uint8_t* text);                 // 09h: up to the "$"
   void dosSetVector(uint8_t vector, FarPtr routine);  // 25h
   FarPtr dosGetVector(uint8_t vector);                // 35h
   // The file services work on regular files only, in the current directory: a name that is
   // a directory, a FIFO, a device or a socket fails to open or create (AccessDenied), and
   // none of them is waited on. Create writes a new file that replaces the old one on close.
-  DosResult dosCreate(const char* name, uint16_t attributes);                 // 3Ch
-  DosResult dosOpen(const char* name, uint8_t accessMode);                    // 3Dh
-  DosResult dosClose(uint16_t handle);                                        // 3Eh
-  DosResult dosRead(uint16_t handle, uint8_t* buffer, uint16_t count);        // 3Fh
-  DosResult dosWrite(uint16_t handle, const uint8_t* buffer, uint16_t count); // 40h
-  [[noreturn]] void dosExit(uint8_t code);                                    // 4Ch
+  DosResult dosCreate(const char* name, uint16_t attributes);                  // 3Ch
+  DosResult dosOpen(const char* name, uint8_t accessMode);                     // 3Dh
+  DosResult dosClose(uint16_t handle);                                         // 3Eh
+  DosResult dosRead(uint16_t handle, uint8_t* buffer, uint16_t count);         // 3Fh
+  DosResult dosWrite(uint16_t handle, const uint8_t* buffer, uint16_t count);  // 40h
+  [[noreturn]] void dosExit(uint8_t code);                                     // 4Ch
 
   // Test seam: when it returns true for a call, that call fails (carry set, AX =
   // WriteFault/ReadFault/AccessDenied as fits) without touching anything.
@@ -153,7 +153,10 @@ class Pc {
 
   // --- host side ---
   // One byte of a key event; it falls due now, after any bytes already waiting.
-  void pushKeyByte(uint8_t byte) { keyQueue_.push_back(byte); loadKeyboardController(); }
+  void pushKeyByte(uint8_t byte) {
+    keyQueue_.push_back(byte);
+    loadKeyboardController();
+  }
   uint64_t now() const { return now_; }
   // The number of the last retrace that has begun; nullopt before retrace 0.
   std::optional<uint64_t> frame() const { return lastFrame_; }

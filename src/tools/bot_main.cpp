@@ -37,12 +37,12 @@
 #include <string>
 #include <vector>
 
-#include "game/game.h"
-#include "pc/pc.h"
-#include "game/shell/shell.h"
 #include "data/data_blocks.h"
-#include "game/shell/movement.h"
 #include "data/pack/packer.h"
+#include "game/game.h"
+#include "game/shell/movement.h"
+#include "game/shell/shell.h"
+#include "pc/pc.h"
 
 namespace isles {
 namespace {
@@ -53,9 +53,9 @@ struct Key {
   bool extended;
 };
 
-const Key Keys[] = {{"Up", 0x48, true},    {"Down", 0x50, true}, {"Left", 0x4B, true}, {"Right", 0x4D, true},
-                    {"Space", 0x39, false}, {"I", 0x17, false},   {"S", 0x1F, false},    {"L", 0x26, false},
-                    {"P", 0x19, false},     {"K", 0x25, false},   {"Z", 0x2C, false},    {"N", 0x31, false},
+const Key Keys[] = {{"Up", 0x48, true},     {"Down", 0x50, true},  {"Left", 0x4B, true}, {"Right", 0x4D, true},
+                    {"Space", 0x39, false}, {"I", 0x17, false},    {"S", 0x1F, false},   {"L", 0x26, false},
+                    {"P", 0x19, false},     {"K", 0x25, false},    {"Z", 0x2C, false},   {"N", 0x31, false},
                     {"Esc", 0x01, false},   {"Enter", 0x1C, false}};
 
 const Key* findKey(const std::string& name) {
@@ -122,7 +122,8 @@ class Bot : public Host {
       if (!runStep(pc, steps_[next_])) {
         flushDue(pc);  // a stage of the step may have queued a key for now
         if (frame - stepStart_ > budget(steps_[next_])) {
-          throw BotError(lineOf(steps_[next_]) + ": '" + describe(steps_[next_]) + "' did not finish in time" + where());
+          throw BotError(lineOf(steps_[next_]) + ": '" + describe(steps_[next_]) + "' did not finish in time" +
+                         where());
         }
         return;
       }
@@ -243,7 +244,8 @@ class Bot : public Host {
     }
     if (s.verb == "expect") return expect(s);
     if (s.verb == "walk") {
-      return walkTo(pc, s, static_cast<uint16_t>(std::stoi(s.args.at(0))), static_cast<uint16_t>(std::stoi(s.args.at(1))));
+      return walkTo(pc, s, static_cast<uint16_t>(std::stoi(s.args.at(0))),
+                    static_cast<uint16_t>(std::stoi(s.args.at(1))));
     }
     throw BotError(lineOf(s) + ": unknown step '" + s.verb + "'");
   }
@@ -267,7 +269,8 @@ class Bot : public Host {
   }
 
   void turn(const Step& s, const std::string& direction) {
-    static const std::map<std::string, std::string> arrows = {{"up", "Up"}, {"down", "Down"}, {"left", "Left"}, {"right", "Right"}};
+    static const std::map<std::string, std::string> arrows = {
+        {"up", "Up"}, {"down", "Down"}, {"left", "Left"}, {"right", "Right"}};
     const auto arrow = arrows.find(direction);
     if (arrow == arrows.end()) fail(s, "no such direction");
     const Key* k = findKey(arrow->second);
@@ -295,9 +298,7 @@ class Bot : public Host {
 
   bool bye(const Step& s) {
     switch (phase_++) {
-      case 0:
-        chooseLine(s, 3);
-        return false;
+      case 0: chooseLine(s, 3); return false;
       case 1:
         // On the world map without the engine, the Space that opened the conversation
         // goes on to the ship, which asks for its engine once the conversation is over.
@@ -331,7 +332,8 @@ class Bot : public Host {
       return false;
     }
     if (st.onShip != 1) fail(s, game->owns(EngineItem) ? "could not board the ship" : "the ship has no engine");
-    return walkTo(pc, s, static_cast<uint16_t>(std::stoi(s.args.at(0))), static_cast<uint16_t>(std::stoi(s.args.at(1))));
+    return walkTo(pc, s, static_cast<uint16_t>(std::stoi(s.args.at(0))),
+                  static_cast<uint16_t>(std::stoi(s.args.at(1))));
   }
 
   bool moor(const Step& s) {
@@ -357,14 +359,22 @@ class Bot : public Host {
     const GameState& st = game->s;
     const TilePos p = playerTile(*game);
     long actual = 0, wanted = std::stol(s.args.at(field == "item" ? 2 : 1));
-    if (field == "area") actual = st.currentArea;
-    else if (field == "x") actual = p.x;
-    else if (field == "y") actual = p.y;
-    else if (field == "onShip") actual = st.onShip;
-    else if (field == "health") actual = st.health;
-    else if (field == "maxHealth") actual = st.maxHealth;
-    else if (field == "item") actual = game->owns(static_cast<uint8_t>(std::stoi(s.args.at(1)))) ? 1 : 0;
-    else throw BotError(lineOf(s) + ": unknown field '" + field + "'");
+    if (field == "area")
+      actual = st.currentArea;
+    else if (field == "x")
+      actual = p.x;
+    else if (field == "y")
+      actual = p.y;
+    else if (field == "onShip")
+      actual = st.onShip;
+    else if (field == "health")
+      actual = st.health;
+    else if (field == "maxHealth")
+      actual = st.maxHealth;
+    else if (field == "item")
+      actual = game->owns(static_cast<uint8_t>(std::stoi(s.args.at(1)))) ? 1 : 0;
+    else
+      throw BotError(lineOf(s) + ": unknown field '" + field + "'");
     if (actual != wanted) {
       throw BotError(lineOf(s) + ": '" + describe(s) + "' does not hold: " + field +
                      (field == "item" ? " " + s.args.at(1) : "") + " is " + std::to_string(actual) + where());
@@ -409,7 +419,8 @@ class Bot : public Host {
     }
     if (cameFrom[target] < 0) return std::nullopt;
     uint32_t c = target;
-    while (static_cast<uint32_t>(cameFrom[c]) != static_cast<uint32_t>(from.y) * w + from.x) c = static_cast<uint32_t>(cameFrom[c]);
+    while (static_cast<uint32_t>(cameFrom[c]) != static_cast<uint32_t>(from.y) * w + from.x)
+      c = static_cast<uint32_t>(cameFrom[c]);
     return TilePos{static_cast<uint16_t>(c % w), static_cast<uint16_t>(c / w)};
   }
 
@@ -435,8 +446,10 @@ class Bot : public Host {
     const auto next = nextTile(p, tx, ty);
     if (!next) fail(s, "no way to tile " + std::to_string(tx) + "," + std::to_string(ty));
     const uint16_t w = st.mapWidth;
-    const char* arrow = next->x == (p.x + 1) % w ? "Right" : next->x == (p.x + w - 1) % w && next->x != p.x ? "Left"
-                        : next->y == (p.y + 1) % st.mapHeight ? "Down" : "Up";
+    const char* arrow = next->x == (p.x + 1) % w                         ? "Right"
+                        : next->x == (p.x + w - 1) % w && next->x != p.x ? "Left"
+                        : next->y == (p.y + 1) % st.mapHeight            ? "Down"
+                                                                         : "Up";
     const Key* k = findKey(arrow);
     releaseArrows(pc, k->make);
     if (!held_[k->make]) emit(pc, {k, true});

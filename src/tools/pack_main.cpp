@@ -15,7 +15,7 @@
 namespace isles {
 namespace {
 
-constexpr int ExitFailed = 1;  // the output could not be written, or the packer failed itself
+constexpr int ExitFailed = 1;    // the output could not be written, or the packer failed itself
 constexpr int ExitBadInput = 2;  // a data folder that does not pack, or a command line that says nothing
 
 void usage(std::ostream& out) {
@@ -43,7 +43,8 @@ std::string embeddedSource(const std::vector<uint8_t>& blob) {
        "#include \"data/data_blocks.h\"\n\n"
        "namespace isles {\n"
        "namespace {\n"
-       "constexpr uint8_t Blob[" << blob.size() << "] = {";
+       "constexpr uint8_t Blob["
+    << blob.size() << "] = {";
   for (size_t i = 0; i < blob.size(); ++i) {
     if (i % 24 == 0) s << "\n   ";
     s << ' ' << static_cast<unsigned>(blob[i]) << ',';
@@ -125,8 +126,8 @@ void printLayout(const DataBlocks& d) {
   printRecord(d, "world arena", d.worldArenaOffset, false);
   printRecord(d, "dungeon arena", d.dungeonArenaOffset, false);
   printRecord(d, "area 0 (world)", d.worldMapOffset, false);
-  std::printf("WorldMapOffset %u, WorldArenaOffset %u, DungeonArenaOffset %u\n", d.worldMapOffset,
-              d.worldArenaOffset, d.dungeonArenaOffset);
+  std::printf("WorldMapOffset %u, WorldArenaOffset %u, DungeonArenaOffset %u\n", d.worldMapOffset, d.worldArenaOffset,
+              d.dungeonArenaOffset);
 
   std::string dark;
   for (size_t a = 0; a < AreaCount; ++a) {
@@ -142,8 +143,7 @@ void printLayout(const DataBlocks& d) {
   }
   std::printf("AreaBlocks: %zu of 20 blocks\n", blocksUsed);
   std::printf("text pool: %zu bytes\n", d.textPool.size());
-  std::printf("data blob: %zu bytes, hash %016llx\n", d.serialize().size(),
-              static_cast<unsigned long long>(d.hash()));
+  std::printf("data blob: %zu bytes, hash %016llx\n", d.serialize().size(), static_cast<unsigned long long>(d.hash()));
 }
 
 int run(int argc, char** argv) {

@@ -5,9 +5,9 @@
 #include <system_error>
 
 #include "game/build_config.h"
-#include "pc/pc.h"
-#include "host/common/state_dump.h"
 #include "game/shell/shell.h"
+#include "host/common/state_dump.h"
+#include "pc/pc.h"
 
 namespace isles::soak {
 
@@ -29,16 +29,15 @@ struct Weighted {
 // Mostly walking, acting and the inventory; the other hot keys and the answers now and
 // then; Esc rarely, so that a game lasts long enough to get somewhere.
 constexpr Weighted Keys[] = {
-    {0x48, 145, true}, {0x50, 145, true}, {0x4B, 145, true}, {0x4D, 145, true},
-    {0x39, 150, false},  // Space
-    {0x17, 50, false},   // I
-    {0x2C, 60, false},   // Z
-    {0x31, 60, false},   // N
-    {0x1F, 30, false},   // S
-    {0x26, 25, false},   // L
-    {0x25, 6, false},    // K
-    {0x19, 15, false},   // P
-    {0x01, 9, false},    // Esc
+    {0x48, 145, true}, {0x50, 145, true}, {0x4B, 145, true}, {0x4D, 145, true}, {0x39, 150, false},  // Space
+    {0x17, 50, false},                                                                               // I
+    {0x2C, 60, false},                                                                               // Z
+    {0x31, 60, false},                                                                               // N
+    {0x1F, 30, false},                                                                               // S
+    {0x26, 25, false},                                                                               // L
+    {0x25, 6, false},                                                                                // K
+    {0x19, 15, false},                                                                               // P
+    {0x01, 9, false},                                                                                // Esc
 };
 constexpr uint16_t RawByteWeight = 15;  // a byte no key of the game makes
 
@@ -118,13 +117,15 @@ void PlayGenerator::keyEvent(std::vector<uint8_t>& out) {
 
 std::string InvariantChecker::check(const Game& g) {
   const GameState& s = g.s;
-  if (s.mapWidth == 0 || s.mapHeight == 0) return "empty map " + std::to_string(s.mapWidth) + " x " + std::to_string(s.mapHeight);
+  if (s.mapWidth == 0 || s.mapHeight == 0)
+    return "empty map " + std::to_string(s.mapWidth) + " x " + std::to_string(s.mapHeight);
   if (s.viewX >= s.mapWidth || s.viewY >= s.mapHeight) {
     return "view (" + std::to_string(s.viewX) + ", " + std::to_string(s.viewY) + ") outside the map of " +
            std::to_string(s.mapWidth) + " x " + std::to_string(s.mapHeight) + " of area " +
            std::to_string(s.currentArea);
   }
-  if (s.fineX >= 16 || s.fineY >= 16) return "fine offset (" + std::to_string(s.fineX) + ", " + std::to_string(s.fineY) + ")";
+  if (s.fineX >= 16 || s.fineY >= 16)
+    return "fine offset (" + std::to_string(s.fineX) + ", " + std::to_string(s.fineY) + ")";
   if (s.exitCount > ListCapacity) return at("exitCount", s.exitCount);
   if (s.blockCount > ListCapacity) return at("blockCount", s.blockCount);
   if (s.lockCount > ListCapacity) return at("lockCount", s.lockCount);
@@ -201,7 +202,8 @@ class SoakHost final : public Host {
     if (playing) {
       const std::string fault = checker_.check(*game_);
       if (!fault.empty()) {
-        report_.failure = fault + " (frame " + std::to_string(frame) + " of game " + std::to_string(report_.games + 1) + ")";
+        report_.failure =
+            fault + " (frame " + std::to_string(frame) + " of game " + std::to_string(report_.games + 1) + ")";
         report_.failedPass = report_.passes;
         throw RunEnded{RunEnded::Why::FrameLimit};
       }
@@ -236,7 +238,8 @@ SoakReport runSoak(uint64_t seed, uint64_t passes, const DataBlocks& data, const
   while (report.passes < passes && report.failure.empty()) {
     // Each game starts without a save of the one before, whose hearts it has not found.
     std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ignored)) std::filesystem::remove_all(entry.path(), ignored);
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ignored))
+      std::filesystem::remove_all(entry.path(), ignored);
     generator.startGame();
     checker.startGame();
     Pc pc(host, dir);

@@ -36,7 +36,7 @@ class PlayGenerator {
   uint64_t games_ = 0;
   std::vector<uint8_t> nameBytes_;  // scan codes still to tap during the name entry
   size_t nameAt_ = 0;
-  uint8_t nameStep_ = 0;  // 0: press next, 1: release it
+  uint8_t nameStep_ = 0;    // 0: press next, 1: release it
   std::set<uint8_t> held_;  // make codes currently held
 };
 
@@ -64,14 +64,14 @@ class InvariantChecker {
 bool running(const Game& g);
 
 struct SoakReport {
-  uint64_t passes = 0;   // retraces of running games
-  uint64_t games = 0;    // games ended by a confirmed quit
+  uint64_t passes = 0;       // retraces of running games
+  uint64_t games = 0;        // games ended by a confirmed quit
   std::set<uint16_t> areas;  // areas entered
   uint64_t battlePasses = 0;
   uint64_t inventoryPasses = 0;
   uint16_t mostHearts = 0;
   uint64_t finalHash = 0;  // stateHash of the game the run ended in
-  std::string failure;  // empty: every pass kept every invariant
+  std::string failure;     // empty: every pass kept every invariant
   uint64_t failedPass = 0;
 };
 

@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     std::error_code ignored;
     std::filesystem::remove_all(dirs[i], ignored);
   }
-  std::cout << "isles-soak: " << total << " passes over " << seeds.size() << " seeds in " << elapsed.count()
-            << " s, " << failed << " failed\n";
+  std::cout << "isles-soak: " << total << " passes over " << seeds.size() << " seeds in " << elapsed.count() << " s, "
+            << failed << " failed\n";
   return failed == 0 ? 0 : 1;
 }

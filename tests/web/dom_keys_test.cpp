@@ -2,12 +2,13 @@
 // the same for it, found both by the browser's KeyboardEvent.code and by SDL's name (which
 // a settings file written for the window uses). Built into the window's tests, as it needs
 // SDL for its names.
+#include "host/web/dom_keys.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "host/web/dom_keys.h"
 #include "host/window/keyboard.h"
 
 namespace isles {
@@ -22,8 +23,9 @@ TEST(DomKeys, SendWhatTheWindowSendsForEveryKeyOfItsTable) {
     ++keys;
     const std::string name = SDL_GetScancodeName(scancode);
     // SDL gives the ISO key left of Z no name; the browser calls it IntlBackslash.
-    const std::optional<std::string_view> code =
-        scancode == SDL_SCANCODE_NONUSBACKSLASH ? std::optional<std::string_view>("IntlBackslash") : domCodeForName(name);
+    const std::optional<std::string_view> code = scancode == SDL_SCANCODE_NONUSBACKSLASH
+                                                     ? std::optional<std::string_view>("IntlBackslash")
+                                                     : domCodeForName(name);
     ASSERT_TRUE(code) << "no browser key for SDL's " << name;
     EXPECT_EQ(keyForDomCode(*code), window) << name << " is " << *code;
   }

@@ -1,5 +1,7 @@
 // The window host's own code: its key table and its refusal without a display. What it
 // does on a real display is tested under Xvfb through the program (tests/window_host_test.cpp).
+#include "host/window/window_host.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,12 +12,12 @@
 
 #include "host/common/key_codes.h"
 #include "host/window/keyboard.h"
-#include "host/window/window_host.h"
 
 namespace isles {
 namespace {
 
 TEST(WindowKeys, ScancodesGiveTheKeysOfTheScriptNames) {
+  // clang-format off
   const std::vector<std::pair<SDL_Scancode, const char*>> keys{
       {SDL_SCANCODE_ESCAPE, "Esc"},       {SDL_SCANCODE_1, "1"},
       {SDL_SCANCODE_0, "0"},              {SDL_SCANCODE_MINUS, "Minus"},
@@ -43,6 +45,7 @@ TEST(WindowKeys, ScancodesGiveTheKeysOfTheScriptNames) {
       {SDL_SCANCODE_RCTRL, "RCtrl"},      {SDL_SCANCODE_RALT, "RAlt"},
       {SDL_SCANCODE_KP_ENTER, "KPEnter"},
   };
+  // clang-format on
   for (const auto& [scancode, name] : keys) {
     EXPECT_EQ(keyForScancode(scancode), keyByName(name)) << name;
   }

@@ -53,20 +53,19 @@ TEST_P(ChangedRowsInVideoMemory, MatchTheCopiedPicture) {
   EXPECT_EQ(changedRows(before, pc), changedRows(before, after));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    StartAddresses, ChangedRowsInVideoMemory,
-    ::testing::Values(InPlaceCase{0, {}}, InPlaceCase{0, {0}}, InPlaceCase{0, {63999}},
-                      InPlaceCase{0, {64000, 65535}},  // outside the picture: no change
-                      InPlaceCase{100, {400, 30000}},
-                      // 0x3E80: the picture wraps 1536 bytes in, inside row 4
-                      InPlaceCase{0x3E80, {65535}}, InPlaceCase{0x3E80, {0}}, InPlaceCase{0x3E80, {62463}},
-                      InPlaceCase{0x3FFF, {65532, 65535, 3, 63995}}),
-    [](const auto& tc) {
-      std::string name = "start_" + std::to_string(tc.param.startAddress);
-      if (tc.param.changedBytes.empty()) return name + "_unchanged";
-      for (const size_t i : tc.param.changedBytes) name += "_" + std::to_string(i);
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(StartAddresses, ChangedRowsInVideoMemory,
+                         ::testing::Values(InPlaceCase{0, {}}, InPlaceCase{0, {0}}, InPlaceCase{0, {63999}},
+                                           InPlaceCase{0, {64000, 65535}},  // outside the picture: no change
+                                           InPlaceCase{100, {400, 30000}},
+                                           // 0x3E80: the picture wraps 1536 bytes in, inside row 4
+                                           InPlaceCase{0x3E80, {65535}}, InPlaceCase{0x3E80, {0}},
+                                           InPlaceCase{0x3E80, {62463}}, InPlaceCase{0x3FFF, {65532, 65535, 3, 63995}}),
+                         [](const auto& tc) {
+                           std::string name = "start_" + std::to_string(tc.param.startAddress);
+                           if (tc.param.changedBytes.empty()) return name + "_unchanged";
+                           for (const size_t i : tc.param.changedBytes) name += "_" + std::to_string(i);
+                           return name;
+                         });
 
 // Text mode shows black: a picture that was black is unchanged, one that was not is not.
 TEST(ChangedRowsInVideoMemory, TextModeShowsBlack) {

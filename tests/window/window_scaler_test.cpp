@@ -1,5 +1,7 @@
 // The window's picture: where it lands in windows of any size, the nearest-neighbour
 // scaler, and the comparison that lets an unchanged picture skip its present.
+#include "host/window/window_scaler.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "pc/pc.h"
-#include "host/window/window_scaler.h"
 
 namespace isles {
 
@@ -44,25 +45,22 @@ TEST_P(PictureRects, AreCentredAt4To3) {
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, PictureRects,
-    ::testing::Values(
-        RectCase{960, 720, false, {0, 0, 960, 720}},        // --scale 3: fills the window
-        RectCase{320, 240, false, {0, 0, 320, 240}},        // --scale 1
-        RectCase{1000, 600, false, {100, 0, 800, 600}},     // too wide: bars left and right
-        RectCase{500, 700, false, {0, 162, 500, 375}},      // too tall: bars above and below
-        RectCase{1920, 1080, false, {240, 0, 1440, 1080}},  // a desktop in fullscreen
-        RectCase{1921, 1081, false, {240, 0, 1441, 1081}},  // odd sizes round down, stay centred
-        // Integer scaling: whole blocks of screen pixels, as tall as fits, nearest to 4:3.
-        RectCase{1600, 1200, true, {0, 0, 1600, 1200}},   // 5 x 6: exactly 4:3
-        RectCase{1920, 1080, true, {320, 40, 1280, 1000}},  // 4 x 5
-        RectCase{1280, 960, true, {160, 80, 960, 800}},     // 3 x 4
-        RectCase{960, 720, true, {0, 60, 960, 600}},        // 3 x 3
-        RectCase{959, 719, true, {159, 59, 640, 600}},      // 2 x 3
-        RectCase{2000, 300, true, {840, 50, 320, 200}},     // 1 x 1
-        // Smaller than one pixel a pixel: still all of the picture, at 4:3.
-        RectCase{300, 200, true, {17, 0, 266, 200}},
-        RectCase{320, 199, true, {27, 0, 265, 199}},
-        RectCase{0, 0, false, {0, 0, 0, 0}},
-        RectCase{-5, 100, true, {0, 0, 0, 0}}),
+    ::testing::Values(RectCase{960, 720, false, {0, 0, 960, 720}},        // --scale 3: fills the window
+                      RectCase{320, 240, false, {0, 0, 320, 240}},        // --scale 1
+                      RectCase{1000, 600, false, {100, 0, 800, 600}},     // too wide: bars left and right
+                      RectCase{500, 700, false, {0, 162, 500, 375}},      // too tall: bars above and below
+                      RectCase{1920, 1080, false, {240, 0, 1440, 1080}},  // a desktop in fullscreen
+                      RectCase{1921, 1081, false, {240, 0, 1441, 1081}},  // odd sizes round down, stay centred
+                      // Integer scaling: whole blocks of screen pixels, as tall as fits, nearest to 4:3.
+                      RectCase{1600, 1200, true, {0, 0, 1600, 1200}},     // 5 x 6: exactly 4:3
+                      RectCase{1920, 1080, true, {320, 40, 1280, 1000}},  // 4 x 5
+                      RectCase{1280, 960, true, {160, 80, 960, 800}},     // 3 x 4
+                      RectCase{960, 720, true, {0, 60, 960, 600}},        // 3 x 3
+                      RectCase{959, 719, true, {159, 59, 640, 600}},      // 2 x 3
+                      RectCase{2000, 300, true, {840, 50, 320, 200}},     // 1 x 1
+                      // Smaller than one pixel a pixel: still all of the picture, at 4:3.
+                      RectCase{300, 200, true, {17, 0, 266, 200}}, RectCase{320, 199, true, {27, 0, 265, 199}},
+                      RectCase{0, 0, false, {0, 0, 0, 0}}, RectCase{-5, 100, true, {0, 0, 0, 0}}),
     [](const auto& tc) {
       const RectCase& c = tc.param;
       return number(c.width) + "x" + number(c.height) + (c.integer ? "_integer" : "");
@@ -129,10 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
     Scales, PixelLanding,
     ::testing::Values(
         // 1:1 across, 1.2 down: every fifth source row (2, 7, ...) takes two output rows.
-        LandingCase{{0, 0, 320, 240}, 10, 5, {10, 6, 1, 1}},
-        LandingCase{{0, 0, 320, 240}, 10, 7, {10, 8, 1, 2}},
-        LandingCase{{0, 0, 320, 240}, 0, 0, {0, 0, 1, 1}},
-        LandingCase{{0, 0, 320, 240}, 319, 197, {319, 236, 1, 2}},
+        LandingCase{{0, 0, 320, 240}, 10, 5, {10, 6, 1, 1}}, LandingCase{{0, 0, 320, 240}, 10, 7, {10, 8, 1, 2}},
+        LandingCase{{0, 0, 320, 240}, 0, 0, {0, 0, 1, 1}}, LandingCase{{0, 0, 320, 240}, 319, 197, {319, 236, 1, 2}},
         LandingCase{{0, 0, 320, 240}, 319, 199, {319, 239, 1, 1}},
         // --scale 3: 3 columns; 3.6 rows, as runs of 4 and 3.
         LandingCase{{0, 0, 960, 720}, 10, 20, {30, 72, 3, 4}},
@@ -143,8 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Exactly 4:3: 5 x 6.
         LandingCase{{0, 0, 1600, 1200}, 10, 20, {50, 120, 5, 6}},
         // Smaller than the picture: the pixel under each output pixel's centre.
-        LandingCase{{1, 1, 160, 120}, 1, 0, {1, 1, 1, 1}},
-        LandingCase{{1, 1, 160, 120}, 0, 0, {1, 1, 0, 0}}),
+        LandingCase{{1, 1, 160, 120}, 1, 0, {1, 1, 1, 1}}, LandingCase{{1, 1, 160, 120}, 0, 0, {1, 1, 0, 0}}),
     [](const auto& tc) {
       const LandingCase& c = tc.param;
       return "source" + number(c.sourceX) + "_" + number(c.sourceY) + "_in" + number(c.rect.width) + "x" +
@@ -154,8 +149,14 @@ INSTANTIATE_TEST_SUITE_P(
 // With integer scaling every source row takes the same number of rows and every column
 // the same number of columns, at every window size.
 TEST(PictureScaler, IntegerScalingGivesEveryPixelTheSameBlock) {
-  for (const auto& [w, h] : {std::pair{960, 720}, {1280, 960}, {1600, 1200}, {1920, 1080}, {2560, 1440}, {3840, 2160},
-                             {640, 480}, {321, 201}}) {
+  for (const auto& [w, h] : {std::pair{960, 720},
+                             {1280, 960},
+                             {1600, 1200},
+                             {1920, 1080},
+                             {2560, 1440},
+                             {3840, 2160},
+                             {640, 480},
+                             {321, 201}}) {
     const PictureRect rect = pictureRect(w, h, true);
     const std::optional<PixelBlock> block = integerBlock(w, h);
     ASSERT_TRUE(block) << w << "x" << h;
@@ -269,20 +270,18 @@ TEST_P(ChangedRows, SpanFromFirstToLastDifferingRow) {
   EXPECT_EQ(changedRows(before, after), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pictures, ChangedRows,
-    ::testing::Values(ChangeCase{{}, std::nullopt},
-                      ChangeCase{{0}, RowSpan{0, 1}},
-                      ChangeCase{{63999}, RowSpan{199, 200}},
-                      ChangeCase{{5 * 320 + 319}, RowSpan{5, 6}},
-                      ChangeCase{{3 * 320 + 1, 150 * 320}, RowSpan{3, 151}},
-                      ChangeCase{{0, 63999}, RowSpan{0, 200}}),
-    [](const auto& tc) {
-      const size_t count = tc.param.changedBytes.size();
-      std::string name = count == 0 ? "none" : count == 1 ? "byte" : "bytes";
-      for (const size_t i : tc.param.changedBytes) name += "_" + std::to_string(i);
-      return name + "_changed";
-    });
+INSTANTIATE_TEST_SUITE_P(Pictures, ChangedRows,
+                         ::testing::Values(ChangeCase{{}, std::nullopt}, ChangeCase{{0}, RowSpan{0, 1}},
+                                           ChangeCase{{63999}, RowSpan{199, 200}},
+                                           ChangeCase{{5 * 320 + 319}, RowSpan{5, 6}},
+                                           ChangeCase{{3 * 320 + 1, 150 * 320}, RowSpan{3, 151}},
+                                           ChangeCase{{0, 63999}, RowSpan{0, 200}}),
+                         [](const auto& tc) {
+                           const size_t count = tc.param.changedBytes.size();
+                           std::string name = count == 0 ? "none" : count == 1 ? "byte" : "bytes";
+                           for (const size_t i : tc.param.changedBytes) name += "_" + std::to_string(i);
+                           return name + "_changed";
+                         });
 
 // ---------------------------------------------------------------- from video memory to the window
 

@@ -88,7 +88,8 @@ CutResult cutDungeons(std::span<const DungeonDrawing> drawings) {
       throw PackError(shownName(d.file) + ": map size " + std::to_string(d.width) + "x" + std::to_string(d.height) +
                       " is not made of whole 20x12 blocks (width a multiple of 20, height a multiple of 12)");
     }
-    if (d.tiles.size() != size_t{d.width} * d.height) throw PackError(shownName(d.file) + ": tile count does not match its size");
+    if (d.tiles.size() != size_t{d.width} * d.height)
+      throw PackError(shownName(d.file) + ": tile count does not match its size");
     for (size_t by = 0; by < d.height / BlockHeight; ++by) {
       for (size_t bx = 0; bx < d.width / BlockWidth; ++bx) {
         const Block b = blockAt(d, bx, by);
@@ -135,8 +136,9 @@ CutResult cutDungeons(std::span<const DungeonDrawing> drawings) {
     std::sort(cut.overrides.begin(), cut.overrides.end(),
               [](const Override& a, const Override& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
     if (cut.overrides.size() > OverrideCapacity) {
-      throw PackError(shownName(d.file) + ": needs " + std::to_string(cut.overrides.size()) + " single-tile overrides, at most " +
-                      std::to_string(OverrideCapacity) + " fit; make more of its 20x12 blocks alike (the dungeons have " +
+      throw PackError(shownName(d.file) + ": needs " + std::to_string(cut.overrides.size()) +
+                      " single-tile overrides, at most " + std::to_string(OverrideCapacity) +
+                      " fit; make more of its 20x12 blocks alike (the dungeons have " +
                       std::to_string(distinct.size()) + " different blocks, AreaBlocks holds " +
                       std::to_string(AreaBlockCapacity) + ")");
     }
@@ -149,7 +151,8 @@ CutResult cutDungeons(std::span<const DungeonDrawing> drawings) {
   return out;
 }
 
-std::vector<uint8_t> rebuildDungeon(const CutDungeon& dungeon, std::span<const std::array<uint8_t, BlockTiles>> blocks) {
+std::vector<uint8_t> rebuildDungeon(const CutDungeon& dungeon,
+                                    std::span<const std::array<uint8_t, BlockTiles>> blocks) {
   const size_t width = size_t{dungeon.widthInBlocks} * BlockWidth;
   const size_t height = size_t{dungeon.heightInBlocks} * BlockHeight;
   std::vector<uint8_t> tiles(width * height);

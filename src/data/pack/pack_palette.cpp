@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "data/pack/packer.h"
-#include "data/quote.h"
 #include "data/pack/refusals.h"
+#include "data/quote.h"
 
 namespace isles::pack {
 
@@ -90,8 +90,7 @@ Palette readPalette(const std::filesystem::path& dir, const std::string& name) {
       const auto c6 = static_cast<uint8_t>(*v >> 2);
       if (expandComponent(c6) != *v) {
         throw PackError(colour + ": " + Channel[k] + " " + std::to_string(*v) +
-                        " is not the display's form (c << 2) | (c >> 4) of a 6-bit value c; " +
-                        nearestExpansions(*v));
+                        " is not the display's form (c << 2) | (c >> 4) of a 6-bit value c; " + nearestExpansions(*v));
       }
       palette[3 * colours + k] = c6;
     }

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "data/pack/packer.h"
-#include "data/quote.h"
 #include "data/pack/refusals.h"
+#include "data/quote.h"
 
 namespace isles::pack {
 
@@ -43,8 +43,9 @@ bool readHeader(png_structp png, png_infop info) {
   if (setjmp(png_jmpbuf(png))) return false;
   // Only IHDR, PLTE and the pixels are used. Every other chunk is passed over unread, so
   // that a small file of compressed texts or profiles is not expanded in memory.
-  static constexpr png_byte Ancillary[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0"
-                                          "sBIT\0sCAL\0sPLT\0sRGB\0sTER\0tEXt\0tIME\0tRNS\0zTXt";
+  static constexpr png_byte Ancillary[] =
+      "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0"
+      "sBIT\0sCAL\0sPLT\0sRGB\0sTER\0tEXt\0tIME\0tRNS\0zTXt";
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, Ancillary, static_cast<int>(sizeof Ancillary / 5));
   png_read_info(png, info);
@@ -92,8 +93,8 @@ std::string rgb(unsigned r, unsigned g, unsigned b) {
 
 }  // namespace
 
-std::vector<uint8_t> readIndexedPng(const std::filesystem::path& dir, const std::string& name,
-                                    uint32_t width, uint32_t height, const Palette& palette) {
+std::vector<uint8_t> readIndexedPng(const std::filesystem::path& dir, const std::string& name, uint32_t width,
+                                    uint32_t height, const Palette& palette) {
   const std::string file = shownName(name);
   const std::vector<uint8_t> bytes = readFile(dir, name, ImageLimit);
   if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) throw PackError(file + ": is not a PNG file");

@@ -1,12 +1,13 @@
 // texts.toml and sequences.toml, read with toml++. Texts are checked against what the
 // game can draw: the font's glyphs (codes 48 to 90), blanks, line breaks where a text may
 // have them, and the message box of 3 lines of 38 characters.
+#include "data/pack/pack_texts.h"
+
 #include <toml++/toml.h>
 
 #include <algorithm>
 #include <string_view>
 
-#include "data/pack/pack_texts.h"
 #include "data/quote.h"
 
 namespace isles::pack {
@@ -77,7 +78,8 @@ std::vector<uint8_t> encode(std::string_view s, const std::string& where, bool b
       out.push_back(c);
     } else {
       throw PackError(where + ": " + quotedValue(s) + ": character " + std::to_string(i) + ", " + describeCharacter(c) +
-                      ", has no glyph in the font (codes 48-90, blanks" + (breaks ? " and line breaks" : "") + " only)");
+                      ", has no glyph in the font (codes 48-90, blanks" + (breaks ? " and line breaks" : "") +
+                      " only)");
     }
   }
   return out;
@@ -86,8 +88,8 @@ std::vector<uint8_t> encode(std::string_view s, const std::string& where, bool b
 void checkLineLength(const std::vector<uint8_t>& text, std::string_view source, size_t limit, const std::string& where,
                      const std::string& why) {
   if (text.size() > limit) {
-    throw PackError(where + ": " + quotedValue(source) + " has " + std::to_string(text.size()) + " characters, at most " +
-                    std::to_string(limit) + " fit" + why);
+    throw PackError(where + ": " + quotedValue(source) + " has " + std::to_string(text.size()) +
+                    " characters, at most " + std::to_string(limit) + " fit" + why);
   }
 }
 
@@ -106,8 +108,8 @@ void checkBox(const std::vector<uint8_t>& text, std::string_view source, const s
     }
   }
   if (lines > MaxLines) {
-    throw PackError(where + ": " + quotedValue(source) + " has " + std::to_string(lines) + " lines, the message box shows " +
-                    std::to_string(MaxLines));
+    throw PackError(where + ": " + quotedValue(source) + " has " + std::to_string(lines) +
+                    " lines, the message box shows " + std::to_string(MaxLines));
   }
 }
 
@@ -123,10 +125,8 @@ struct Region {
 constexpr Region ByteRegions[] = {
     {"name_prefix_cycle", 0, 24, 0, 3},  // a NamePrefixes index
     {"monster_counts", 576, 40, 1, 5},   // the monster list holds 5
-    {"monster_kinds", 1376, 20, 0, 1},
-    {"param_b", 1816, 40, 0, 255},
-    {"param_a", 1856, 60, 0, 255},
-    {"param_c", 1916, 20, 0, 255},
+    {"monster_kinds", 1376, 20, 0, 1},  {"param_b", 1816, 40, 0, 255},
+    {"param_a", 1856, 60, 0, 255},      {"param_c", 1916, 20, 0, 255},
 };
 
 constexpr size_t ArenaWidth = 42;

@@ -17,7 +17,6 @@ std::optional<Texts> readTexts(const std::filesystem::path& dir, const std::stri
 std::optional<std::array<uint8_t, SequenceTablesSize>> readSequences(const std::filesystem::path& dir,
                                                                      const std::string& name,
                                                                      const MapSource* worldArena,
-                                                                     const MapSource* dungeonArena,
-                                                                     Refusals* refusals);
+                                                                     const MapSource* dungeonArena, Refusals* refusals);
 
 }  // namespace isles::pack

@@ -1,15 +1,14 @@
 // Tiled maps (.tmx) and the tileset (.tsx), read with pugixml. Only what a map record
 // can hold is accepted: one fixed-size CSV tile layer over the one external tileset, and
 // the four object layers with integer properties.
-#include <pugixml.hpp>
-
 #include <charconv>
 #include <cmath>
+#include <pugixml.hpp>
 #include <string_view>
 
 #include "data/pack/packer.h"
-#include "data/quote.h"
 #include "data/pack/refusals.h"
+#include "data/quote.h"
 
 namespace isles::pack {
 
@@ -37,7 +36,8 @@ std::optional<T> parseInteger(std::string_view s) {
 }
 
 // A required integer attribute within [lo, hi].
-int64_t intAttribute(const pugi::xml_node& node, const char* attribute, int64_t lo, int64_t hi, const std::string& where) {
+int64_t intAttribute(const pugi::xml_node& node, const char* attribute, int64_t lo, int64_t hi,
+                     const std::string& where) {
   const pugi::xml_attribute a = node.attribute(attribute);
   if (!a) throw PackError(where + ": no " + attribute + " attribute");
   const std::optional<int64_t> v = parseInteger<int64_t>(a.value());
@@ -50,7 +50,8 @@ int64_t intAttribute(const pugi::xml_node& node, const char* attribute, int64_t 
 }
 
 // An optional attribute, when present, must have the given value.
-void expectAttribute(const pugi::xml_node& node, const char* attribute, std::string_view wanted, const std::string& where) {
+void expectAttribute(const pugi::xml_node& node, const char* attribute, std::string_view wanted,
+                     const std::string& where) {
   const pugi::xml_attribute a = node.attribute(attribute);
   if (a && std::string_view(a.value()) != wanted) {
     throw PackError(where + ": " + attribute + " " + quotedValue(a.value()) + " must be " + quotedValue(wanted));
@@ -92,10 +93,14 @@ std::vector<uint8_t> readTileLayer(const pugi::xml_node& layer, uint16_t width, 
   const std::string_view csv = data.text().get();
   size_t at = 0;
   while (at < csv.size()) {
-    while (at < csv.size() && (csv[at] == ',' || csv[at] == ' ' || csv[at] == '\n' || csv[at] == '\r' || csv[at] == '\t')) ++at;
+    while (at < csv.size() &&
+           (csv[at] == ',' || csv[at] == ' ' || csv[at] == '\n' || csv[at] == '\r' || csv[at] == '\t'))
+      ++at;
     if (at == csv.size()) break;
     size_t end = at;
-    while (end < csv.size() && csv[end] != ',' && csv[end] != ' ' && csv[end] != '\n' && csv[end] != '\r' && csv[end] != '\t') ++end;
+    while (end < csv.size() && csv[end] != ',' && csv[end] != ' ' && csv[end] != '\n' && csv[end] != '\r' &&
+           csv[end] != '\t')
+      ++end;
     const std::string_view item = csv.substr(at, end - at);
     at = end;
     const size_t n = tiles.size();

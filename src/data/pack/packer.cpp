@@ -7,8 +7,8 @@
 #include <map>
 
 #include "data/pack/pack_texts.h"
-#include "data/quote.h"
 #include "data/pack/refusals.h"
+#include "data/quote.h"
 
 namespace isles {
 
@@ -39,9 +39,7 @@ std::string areaFile(uint16_t area) {
 
 std::string sizeText(size_t w, size_t h) { return std::to_string(w) + "x" + std::to_string(h); }
 
-bool isRecordArea(int64_t area) {
-  return std::find(RecordAreas.begin(), RecordAreas.end(), area) != RecordAreas.end();
-}
+bool isRecordArea(int64_t area) { return std::find(RecordAreas.begin(), RecordAreas.end(), area) != RecordAreas.end(); }
 
 // ---- images ----
 
@@ -403,7 +401,8 @@ void layOutBank(DataBlocks& out, const Palette& palette, const Maps& maps, const
   const MapSource& d31 = maps.areas.at(31);
   out.areaBlocks.fill(0);
   for (size_t b = 0; b < cut.blocks.size(); ++b) {
-    std::copy(cut.blocks[b].begin(), cut.blocks[b].end(), out.areaBlocks.begin() + static_cast<ptrdiff_t>(b * BlockTiles));
+    std::copy(cut.blocks[b].begin(), cut.blocks[b].end(),
+              out.areaBlocks.begin() + static_cast<ptrdiff_t>(b * BlockTiles));
   }
   out.areaTable[30] = static_cast<uint16_t>(append(d30.file, blockAreaRecord(d30, cut.dungeons[0])));
   out.areaTable[31] = static_cast<uint16_t>(append(d31.file, blockAreaRecord(d31, cut.dungeons[1])));
@@ -420,8 +419,8 @@ void layOutBank(DataBlocks& out, const Palette& palette, const Maps& maps, const
       largest += (i ? ", " : "") + shownName(placed[i].file) + " " + std::to_string(placed[i].size);
     }
     throw PackError("maps: the MapBank needs " + std::to_string(bank.size()) + " bytes, " +
-                    std::to_string(bank.size() - MapBankCapacity) + " more than the 65536 it holds (largest records: " +
-                    largest + " bytes)");
+                    std::to_string(bank.size() - MapBankCapacity) +
+                    " more than the 65536 it holds (largest records: " + largest + " bytes)");
   }
   out.mapBank = std::move(bank);
 
@@ -453,15 +452,18 @@ void placeTexts(DataBlocks& out, const Texts& texts) {
 
 DataBlocks packDataFolder(const std::filesystem::path& dir) {
   std::error_code ec;
-  if (!std::filesystem::is_directory(dir, ec)) throw FolderRefused(dir, {quotedPath(dir) + ": is not a data folder"}, 1, {});
+  if (!std::filesystem::is_directory(dir, ec))
+    throw FolderRefused(dir, {quotedPath(dir) + ": is not a data folder"}, 1, {});
   // A folder with none of the sources is the wrong folder, not a world missing all of them.
-  static constexpr std::array<const char*, 8> Sources{"palette.gpl", "tiles.png",  "tiles.tsx",  "font.png",
-                                                      "sprites",     "maps",       "texts.toml", "sequences.toml"};
-  if (std::none_of(Sources.begin(), Sources.end(), [&](const char* s) { return std::filesystem::exists(dir / s, ec); })) {
-    throw FolderRefused(dir,
-                        {quotedPath(dir) + ": is not a data folder: it holds none of palette.gpl, tiles.png, tiles.tsx, "
-                                           "font.png, sprites/, maps/, texts.toml, sequences.toml"},
-                        1, {});
+  static constexpr std::array<const char*, 8> Sources{"palette.gpl", "tiles.png", "tiles.tsx",  "font.png",
+                                                      "sprites",     "maps",      "texts.toml", "sequences.toml"};
+  if (std::none_of(Sources.begin(), Sources.end(),
+                   [&](const char* s) { return std::filesystem::exists(dir / s, ec); })) {
+    throw FolderRefused(
+        dir,
+        {quotedPath(dir) + ": is not a data folder: it holds none of palette.gpl, tiles.png, tiles.tsx, "
+                           "font.png, sprites/, maps/, texts.toml, sequences.toml"},
+        1, {});
   }
 
   Refusals refusals;

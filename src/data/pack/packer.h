@@ -72,7 +72,6 @@ inline constexpr uint8_t SolidFrom = 95;
 
 using Palette = std::array<uint8_t, PaletteBytes>;
 
-
 // The most bytes a source of each kind may have: far more than any valid file needs, so
 // that only a file that is not a source at all (a huge or endless one) is refused for it.
 struct SourceLimit {
@@ -97,8 +96,8 @@ Palette readPalette(const std::filesystem::path& dir, const std::string& name);
 
 // An indexed PNG of exactly width x height, one byte per pixel (the palette index), every
 // index used having the PLTE colour that `palette` shows on the display.
-std::vector<uint8_t> readIndexedPng(const std::filesystem::path& dir, const std::string& name,
-                                    uint32_t width, uint32_t height, const Palette& palette);
+std::vector<uint8_t> readIndexedPng(const std::filesystem::path& dir, const std::string& name, uint32_t width,
+                                    uint32_t height, const Palette& palette);
 
 // Checks tiles.tsx: 240 tiles of 16x16 in 16 columns, from a 256x240 tiles.png.
 void checkTileset(const std::filesystem::path& dir, const std::string& name);
@@ -131,8 +130,8 @@ MapSource readTmx(const std::filesystem::path& dir, const std::string& name);
 
 struct Texts {
   std::array<uint8_t, ItemCount * ItemNameSize> itemNames{};
-  std::array<std::vector<uint8_t>, 4> menu;      // without the "$"
-  std::array<std::vector<uint8_t>, 4> prefixes;  // without the "$"
+  std::array<std::vector<uint8_t>, 4> menu;                                    // without the "$"
+  std::array<std::vector<uint8_t>, 4> prefixes;                                // without the "$"
   std::array<std::array<std::vector<uint8_t>, 3>, CharacterCount> characters;  // name, job, help
 };
 
@@ -142,10 +141,8 @@ Texts readTexts(const std::filesystem::path& dir, const std::string& name);
 
 // sequences.toml: the SequenceTables values the game reads; the start places are checked
 // against the two arena maps.
-std::array<uint8_t, SequenceTablesSize> readSequences(const std::filesystem::path& dir,
-                                                      const std::string& name,
-                                                      const MapSource& worldArena,
-                                                      const MapSource& dungeonArena);
+std::array<uint8_t, SequenceTablesSize> readSequences(const std::filesystem::path& dir, const std::string& name,
+                                                      const MapSource& worldArena, const MapSource& dungeonArena);
 
 // A dungeon drawn at full size, to be cut into 20x12 blocks.
 struct DungeonDrawing {
@@ -179,8 +176,7 @@ struct CutResult {
 CutResult cutDungeons(std::span<const DungeonDrawing> drawings);
 
 // The drawn map again, from blocks and overrides.
-std::vector<uint8_t> rebuildDungeon(const CutDungeon& dungeon,
-                                    std::span<const std::array<uint8_t, BlockTiles>> blocks);
+std::vector<uint8_t> rebuildDungeon(const CutDungeon& dungeon, std::span<const std::array<uint8_t, BlockTiles>> blocks);
 
 }  // namespace pack
 }  // namespace isles

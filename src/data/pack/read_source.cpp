@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "data/bounded_file.h"
-
 #include "data/pack/packer.h"
 #include "data/quote.h"
 
@@ -31,8 +30,7 @@ std::vector<uint8_t> readFile(const std::filesystem::path& dir, const std::strin
   const std::string file = escaped(name, QuotedPathLimit);
   BoundedFile read = readBoundedFile(dir / name, limit.bytes);
   switch (read.result) {
-    case BoundedFile::Result::Read:
-      return std::move(read.bytes);
+    case BoundedFile::Result::Read: return std::move(read.bytes);
     case BoundedFile::Result::CannotOpen:
       if (read.error == ENOENT || read.error == ENOTDIR) throw PackError(file + ": missing from the data folder");
       throw PackError(file + ": cannot be opened: " + std::strerror(read.error));
@@ -45,8 +43,7 @@ std::vector<uint8_t> readFile(const std::filesystem::path& dir, const std::strin
       }
       throw PackError(file + ": is " + std::to_string(read.size) + " bytes; " + limit.kind + " may have at most " +
                       std::to_string(limit.bytes) + " (" + bytesText(limit.bytes) + ")");
-    case BoundedFile::Result::CannotRead:
-      break;
+    case BoundedFile::Result::CannotRead: break;
   }
   throw PackError(file + ": cannot be read: " + std::strerror(read.error));
 }

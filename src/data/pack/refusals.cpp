@@ -17,7 +17,8 @@ std::string oneLine(std::string_view text, size_t limit) {
   std::string out;
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
-    const std::string piece = c >= 0x20 && c < 0x7F ? std::string(1, ch) : std::string{'\\', 'x', Hex[c >> 4], Hex[c & 15]};
+    const std::string piece =
+        c >= 0x20 && c < 0x7F ? std::string(1, ch) : std::string{'\\', 'x', Hex[c >> 4], Hex[c & 15]};
     if (out.size() + piece.size() > limit - Cut.size()) {
       out += Cut;
       return out;
@@ -30,7 +31,8 @@ std::string oneLine(std::string_view text, size_t limit) {
 std::string report(const std::filesystem::path& dir, const std::vector<std::string>& refusals, size_t total,
                    const std::vector<std::string>& notes) {
   if (total == 1 && refusals.size() == 1 && notes.empty()) return refusals.front();
-  std::string out = "data folder " + quotedPath(dir) + ": " + std::to_string(total) + (total == 1 ? " problem" : " problems");
+  std::string out =
+      "data folder " + quotedPath(dir) + ": " + std::to_string(total) + (total == 1 ? " problem" : " problems");
   for (const std::string& r : refusals) out += "\n" + r;
   if (total > refusals.size()) out += "\nand " + std::to_string(total - refusals.size()) + " more";
   for (const std::string& n : notes) out += "\n" + n;
@@ -58,7 +60,8 @@ void Refusals::add(std::string refusal) {
 }
 
 void Refusals::note(const std::string& skipped) {
-  if (std::find(notes_.begin(), notes_.end(), skipped) == notes_.end()) notes_.push_back(oneLine(skipped, RefusalLineLimit));
+  if (std::find(notes_.begin(), notes_.end(), skipped) == notes_.end())
+    notes_.push_back(oneLine(skipped, RefusalLineLimit));
 }
 
 void Refusals::throwIfAny(const std::filesystem::path& dir) const {

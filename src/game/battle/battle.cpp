@@ -5,8 +5,8 @@
 
 #include "game/inventory/inventory.h"
 #include "game/render/render.h"
-#include "game/world/world.h"
 #include "game/shell/movement.h"
+#include "game/world/world.h"
 
 namespace isles {
 
@@ -95,7 +95,8 @@ void drawMonster(Game& g, const MonsterRecord& m) {
     for (int c = 0; c < SpriteSize; ++c) {
       const int column = left + c;
       if (column < 0 || column >= ScreenWidth) continue;
-      if (sprite[r * SpriteSize + c] != 0) g.backBuffer[static_cast<size_t>(row) * ScreenWidth + column] = MonsterColour;
+      if (sprite[r * SpriteSize + c] != 0)
+        g.backBuffer[static_cast<size_t>(row) * ScreenWidth + column] = MonsterColour;
     }
   }
 }

@@ -10,9 +10,7 @@ namespace isles {
 namespace {
 constexpr int SlideFrames = 16;
 
-bool faces(const FacedTiles& f, uint16_t x, uint16_t y) {
-  return (f.x0 == x && f.y0 == y) || (f.x1 == x && f.y1 == y);
-}
+bool faces(const FacedTiles& f, uint16_t x, uint16_t y) { return (f.x0 == x && f.y0 == y) || (f.x1 == x && f.y1 == y); }
 
 // The blockedMask bit of a push in the direction the player faces.
 uint16_t pushBit(Facing facing) {
@@ -83,10 +81,22 @@ void pushBlock(Game& g) {
   for (int k = SlideFrames; k >= 1; --k) {
     int column = 0, row = 0;
     switch (direction) {
-      case Facing::Up: column = columnAcross; row = 64 + k; break;
-      case Facing::Down: column = columnAcross; row = 128 - k; break;
-      case Facing::Left: column = 128 + k; row = rowAcross; break;
-      default: column = 192 - k; row = rowAcross; break;
+      case Facing::Up:
+        column = columnAcross;
+        row = 64 + k;
+        break;
+      case Facing::Down:
+        column = columnAcross;
+        row = 128 - k;
+        break;
+      case Facing::Left:
+        column = 128 + k;
+        row = rowAcross;
+        break;
+      default:
+        column = 192 - k;
+        row = rowAcross;
+        break;
     }
     // The view's steps with the sliding block before the darkness, which blacks out all
     // but its window: there only that window of the map is drawn.

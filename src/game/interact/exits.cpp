@@ -3,9 +3,9 @@
 #include "game/interact/interact.h"
 #include "game/inventory/inventory.h"
 #include "game/render/render.h"
-#include "game/world/world.h"
 #include "game/screens/screens.h"
 #include "game/shell/movement.h"
+#include "game/world/world.h"
 
 namespace isles {
 

@@ -13,9 +13,7 @@ constexpr uint8_t EndOfText = '$';
 constexpr char FoundPrefix[] = "YOU FOUND ";
 constexpr size_t FoundPrefixLength = sizeof FoundPrefix - 1;
 
-bool faces(const FacedTiles& f, uint16_t x, uint16_t y) {
-  return (f.x0 == x && f.y0 == y) || (f.x1 == x && f.y1 == y);
-}
+bool faces(const FacedTiles& f, uint16_t x, uint16_t y) { return (f.x0 == x && f.y0 == y) || (f.x1 == x && f.y1 == y); }
 }  // namespace
 
 FacedTiles facedTiles(const Game& g) {

@@ -26,9 +26,9 @@ void copyFrame(Frame& destination, const Frame& source) {
 
 void waitVerticalRetrace(Game& g) {
   // Let a retrace already under way end, then catch the start of the next one.
-  while (g.pc.in(InputStatus1) & RetraceBit) {
+  while (g.pc.in(InputStatus1)&RetraceBit) {
   }
-  while (!(g.pc.in(InputStatus1) & RetraceBit)) {
+  while (!(g.pc.in(InputStatus1)&RetraceBit)) {
   }
 }
 
@@ -56,9 +56,7 @@ void resetWorkPalette(Game& g) {
 
 void setSeaColours(Game& g) {
   // Each single-entry write is held apart from the timer handler's own.
-  constexpr struct {
-    uint8_t index, red, green, blue;
-  } sea[] = {{129, 0, 14, 57}, {128, 0, 28, 63}, {130, 0, 14, 57}};
+  constexpr struct { uint8_t index, red, green, blue; } sea[] = {{129, 0, 14, 57}, {128, 0, 28, 63}, {130, 0, 14, 57}};
   for (const auto& e : sea) {
     g.pc.cli();
     setPaletteEntry(g, e.index, e.red, e.green, e.blue);

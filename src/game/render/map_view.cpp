@@ -18,7 +18,8 @@ void copySegment(uint8_t* out, const uint8_t* in, unsigned rows) {
 using SegmentCopy = void (*)(uint8_t*, const uint8_t*, unsigned);
 constexpr auto SegmentCopies = []<unsigned... Span>(std::integer_sequence<unsigned, Span...>) {
   return std::array<SegmentCopy, sizeof...(Span)>{&copySegment<Span>...};
-}(std::make_integer_sequence<unsigned, TileSize + 1>{});
+}
+(std::make_integer_sequence<unsigned, TileSize + 1>{});
 
 constexpr unsigned TileBytes = TileSize * TileSize;
 
@@ -120,9 +121,11 @@ void drawMapWithin(Game& g, ScreenRect rect) {
     }
     uint8_t* out = line + wholeLeft;
     if (rows == TileSize) {
-      for (unsigned i = 0; i < wholeTiles; ++i, out += TileSize) copySegment<TileSize>(out, tileRows(wholeColumns[i]), TileSize);
+      for (unsigned i = 0; i < wholeTiles; ++i, out += TileSize)
+        copySegment<TileSize>(out, tileRows(wholeColumns[i]), TileSize);
     } else {
-      for (unsigned i = 0; i < wholeTiles; ++i, out += TileSize) copySegment<TileSize>(out, tileRows(wholeColumns[i]), rows);
+      for (unsigned i = 0; i < wholeTiles; ++i, out += TileSize)
+        copySegment<TileSize>(out, tileRows(wholeColumns[i]), rows);
     }
     if (tailSpan != 0 && wholeTiles == 0) SegmentCopies[tailSpan](line + tailLeft, tileRows(tailColumn), rows);
 

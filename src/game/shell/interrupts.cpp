@@ -30,6 +30,7 @@ void keyboardHandler(Game& g) {
   GameState& s = g.s;
   const uint8_t code = g.pc.in(KeyboardData);
   s.lastScancode = code;
+  // clang-format off
   switch (code) {
     case scan::EscUp: s.quitRequested = 1; break;
     case scan::IUp: s.inventoryOpen ^= 1; break;
@@ -43,6 +44,7 @@ void keyboardHandler(Game& g) {
     case scan::DownUp: s.keyDown = 0; s.standing = 1; break;
     default: break;
   }
+  // clang-format on
   // A held vertical key wins over a held horizontal one.
   if (s.keyLeft == 1) {
     s.facing = Facing::Left;

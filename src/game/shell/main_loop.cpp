@@ -3,10 +3,10 @@
 #include "game/build_config.h"
 #include "game/interact/interact.h"
 #include "game/render/render.h"
-#include "game/shell/shell.h"
-#include "game/world/world.h"
 #include "game/screens/screens.h"
 #include "game/shell/movement.h"
+#include "game/shell/shell.h"
+#include "game/world/world.h"
 
 namespace isles {
 

@@ -14,9 +14,12 @@ enum : uint16_t {
   BitDownLeft = 0x40,
 };
 
-
-uint16_t wrapIncrement(uint16_t value, uint16_t size) { return value + 1 >= size ? 0 : static_cast<uint16_t>(value + 1); }
-uint16_t wrapDecrement(uint16_t value, uint16_t size) { return value == 0 ? static_cast<uint16_t>(size - 1) : static_cast<uint16_t>(value - 1); }
+uint16_t wrapIncrement(uint16_t value, uint16_t size) {
+  return value + 1 >= size ? 0 : static_cast<uint16_t>(value + 1);
+}
+uint16_t wrapDecrement(uint16_t value, uint16_t size) {
+  return value == 0 ? static_cast<uint16_t>(size - 1) : static_cast<uint16_t>(value - 1);
+}
 
 void moveLeft(GameState& s, int step) {
   const int fine = s.fineX - step;
@@ -147,9 +150,7 @@ TilePos playerTile(const Game& g) {
   return {x, y};
 }
 
-bool tileBlocks(const Game& g, uint8_t tile) {
-  return g.s.onShip == 1 ? tile != WaterTile : tile >= FirstSolidTile;
-}
+bool tileBlocks(const Game& g, uint8_t tile) { return g.s.onShip == 1 ? tile != WaterTile : tile >= FirstSolidTile; }
 
 void updateBlockedMask(Game& g, TilePos tile) {
   const uint16_t w = g.s.mapWidth, h = g.s.mapHeight;
@@ -158,9 +159,8 @@ void updateBlockedMask(Game& g, TilePos tile) {
   const struct {
     uint16_t x, y, bit;
   } neighbours[] = {
-      {tile.x, up, BitUp},         {tile.x, down, BitDown},    {left, tile.y, BitLeft},
-      {right, tile.y, BitRight},   {right, down, BitDownRight}, {right, up, BitUpRight},
-      {left, down, BitDownLeft},
+      {tile.x, up, BitUp},         {tile.x, down, BitDown}, {left, tile.y, BitLeft},   {right, tile.y, BitRight},
+      {right, down, BitDownRight}, {right, up, BitUpRight}, {left, down, BitDownLeft},
   };
   uint16_t mask = 0;
   for (const auto& n : neighbours) {

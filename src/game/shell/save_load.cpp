@@ -2,9 +2,9 @@
 #include <array>
 
 #include "game/render/render.h"
+#include "game/screens/screens.h"
 #include "game/shell/shell.h"
 #include "game/world/world.h"
-#include "game/screens/screens.h"
 
 namespace isles {
 

@@ -10,7 +10,7 @@ namespace isles {
 
 // start-up, main loop, shutdown
 [[noreturn]] void mainLoop(Game& g);
-void startUp(Game& g);          // start values, initGame, cheat check, ship tile
+void startUp(Game& g);  // start values, initGame, cheat check, ship tile
 void initGame(Game& g);
 void enterPlayerName(Game& g);
 // One pass of the main loop; returns false when the quit was confirmed.

@@ -63,8 +63,10 @@ void loadArea(Game& g, BankRef record) {
   }
   if (s.characterCount != 0) composeCharacterTiles(g);
 
-  s.viewX = s.arrivalX >= 10 ? static_cast<uint16_t>(s.arrivalX - 10) : static_cast<uint16_t>(s.mapWidth - 10 + s.arrivalX);
-  s.viewY = s.arrivalY >= 6 ? static_cast<uint16_t>(s.arrivalY - 6) : static_cast<uint16_t>(s.mapHeight - 6 + s.arrivalY);
+  s.viewX =
+      s.arrivalX >= 10 ? static_cast<uint16_t>(s.arrivalX - 10) : static_cast<uint16_t>(s.mapWidth - 10 + s.arrivalX);
+  s.viewY =
+      s.arrivalY >= 6 ? static_cast<uint16_t>(s.arrivalY - 6) : static_cast<uint16_t>(s.mapHeight - 6 + s.arrivalY);
 }
 
 void composeCharacterTiles(Game& g) {

@@ -21,7 +21,7 @@ struct Layout {
   size_t lists;         // first count byte
   size_t listsSize;     // the four lists with their count bytes
   size_t overrideCount;
-  size_t overrides;     // first OverrideRecord
+  size_t overrides;  // first OverrideRecord
   size_t builtWidth, builtHeight;
 };
 
@@ -92,7 +92,8 @@ BankRef buildBlockArea(Game& g, BankRef record) {
       const uint8_t b = source[l.blockNumbers + by * l.widthInBlocks + bx];
       const uint8_t* block = g.data.areaBlocks.data() + BlockTiles * b;
       for (size_t r = 0; r < BlockHeight; ++r) {
-        std::memcpy(tiles + (BlockHeight * by + r) * l.builtWidth + BlockWidth * bx, block + BlockWidth * r, BlockWidth);
+        std::memcpy(tiles + (BlockHeight * by + r) * l.builtWidth + BlockWidth * bx, block + BlockWidth * r,
+                    BlockWidth);
       }
     }
   }

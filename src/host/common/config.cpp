@@ -1,12 +1,12 @@
 #include "host/common/config.h"
 
+#include <toml++/toml.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <toml++/toml.h>
 
 #include "data/bounded_file.h"
 #include "data/quote.h"
@@ -41,7 +41,8 @@ class Reader {
       } else if (k == "controller" && table != nullptr) {
         bindings(*table, out.settings.controllerBindings, true);
       } else {
-        warn(node, "unknown setting " + quotedValue(k) + " (the tables are [window], [keyboard], [keys] and [controller]); left out");
+        warn(node, "unknown setting " + quotedValue(k) +
+                       " (the tables are [window], [keyboard], [keys] and [controller]); left out");
       }
     }
   }
@@ -65,7 +66,7 @@ class Reader {
           warn(node, k + " must be true or false; the default stands");
           continue;
         }
-        (k == "fullscreen" ? out.settings.fullscreen
+        (k == "fullscreen"        ? out.settings.fullscreen
          : k == "integer_scaling" ? out.settings.integerScaling
                                   : out.settings.pauseWhenUnfocused) = *v;
       } else {
@@ -96,7 +97,8 @@ class Reader {
       const std::string k(key.str());
       const std::optional<std::string> v = node.value_exact<std::string>();
       if (!v) {
-        warn(node, "the binding of " + quotedValue(k) + " must be the name of a PC key in quotes, as in \"Space\"; left out");
+        warn(node,
+             "the binding of " + quotedValue(k) + " must be the name of a PC key in quotes, as in \"Space\"; left out");
         continue;
       }
       if (v->empty() && noneAllowed) {
@@ -105,7 +107,8 @@ class Reader {
       }
       const std::optional<KeyCode> pc = keyByName(*v);
       if (!pc) {
-        warn(node, "no PC key is named " + quotedValue(*v) + " (the names of input scripts: Space, Z, Up, Esc, ...); left out");
+        warn(node, "no PC key is named " + quotedValue(*v) +
+                       " (the names of input scripts: Space, Z, Up, Esc, ...); left out");
         continue;
       }
       into.push_back({k, *pc, where(node)});
@@ -151,19 +154,14 @@ bool replaceFile(const std::filesystem::path& file, const std::string& text) {
 std::optional<std::string> readSmallFile(const std::filesystem::path& file, std::string& why) {
   const BoundedFile read = readBoundedFile(file, SettingsFileLimit);
   switch (read.result) {
-    case BoundedFile::Result::Read:
-      return std::string(read.bytes.begin(), read.bytes.end());
-    case BoundedFile::Result::NotRegular:
-      why = "it is " + fileKind(read.mode) + ", not a plain file";
-      break;
+    case BoundedFile::Result::Read: return std::string(read.bytes.begin(), read.bytes.end());
+    case BoundedFile::Result::NotRegular: why = "it is " + fileKind(read.mode) + ", not a plain file"; break;
     case BoundedFile::Result::TooLarge:
       why = (read.grew ? std::string("it grew past") : "it is " + std::to_string(read.size) + " bytes, more than") +
             " the " + std::to_string(SettingsFileLimit) + " a settings file may have";
       break;
     case BoundedFile::Result::CannotOpen:
-    case BoundedFile::Result::CannotRead:
-      why = std::strerror(read.error);
-      break;
+    case BoundedFile::Result::CannotRead: why = std::strerror(read.error); break;
   }
   return std::nullopt;
 }
@@ -238,7 +236,8 @@ std::string defaultSettingsText() {
 # integer_scaling = false      # every pixel of the game the same whole block of screen pixels
 # pause_when_unfocused = false # the game stands still while another window has the focus
 
-)" + keyboardSettingsSection() + R"(
+)" + keyboardSettingsSection() +
+         R"(
 [keys]
 # A key of yours, as SDL names it, and the PC key it sends (named as in input scripts:
 # Esc, Space, Enter, A to Z, 0 to 9, Up, Down, Left, Right, LShift, F1 to F11, KP0 to KP9, ...).
@@ -268,7 +267,8 @@ std::optional<WindowPlace> readWindowPlace(const std::filesystem::path& file) {
     if (!x || !y || !w || !h || !fullscreen) return std::nullopt;
     constexpr int64_t Far = 1 << 16;
     if (std::abs(*x) > Far || std::abs(*y) > Far || *w < 1 || *h < 1 || *w > Far || *h > Far) return std::nullopt;
-    return WindowPlace{static_cast<int>(*x), static_cast<int>(*y), static_cast<int>(*w), static_cast<int>(*h), *fullscreen};
+    return WindowPlace{static_cast<int>(*x), static_cast<int>(*y), static_cast<int>(*w), static_cast<int>(*h),
+                       *fullscreen};
   } catch (const toml::parse_error&) {
     return std::nullopt;
   }

@@ -19,16 +19,19 @@ bool isDown(std::string_view c) { return c == "dpdown" || c == "leftstickdown"; 
 }  // namespace
 
 const std::vector<std::string>& controlNames() {
+  // clang-format off
   static const std::vector<std::string> names{
       "a",          "b",           "x",           "y",          "back",          "guide",
       "start",      "leftstick",   "rightstick",  "leftshoulder", "rightshoulder", "dpup",
       "dpdown",     "dpleft",      "dpright",     "lefttrigger", "righttrigger",  "leftstickup",
       "leftstickdown", "leftstickleft", "leftstickright", "rightstickup", "rightstickdown", "rightstickleft",
       "rightstickright"};
+  // clang-format on
   return names;
 }
 
 std::vector<KeyBinding> defaultControllerBindings() {
+  // clang-format off
   return {
       {"dpup", key("Up"), ""},            {"dpdown", key("Down"), ""},          {"dpleft", key("Left"), ""},
       {"dpright", key("Right"), ""},      {"leftstickup", key("Up"), ""},       {"leftstickdown", key("Down"), ""},
@@ -37,6 +40,7 @@ std::vector<KeyBinding> defaultControllerBindings() {
       {"start", key("P"), ""},            {"back", key("Esc"), ""},             {"leftshoulder", key("S"), ""},
       {"rightshoulder", key("L"), ""},    {"righttrigger", key("K"), ""},
   };
+  // clang-format on
 }
 
 ControllerMap::ControllerMap(const std::vector<KeyBinding>& bindings, std::vector<std::string>& warnings) {

@@ -11,9 +11,9 @@ namespace isles {
 
 namespace {
 
-constexpr auto Buttons = std::to_array<std::string_view>({"a", "b", "x", "y", "back", "guide", "start", "leftstick",
-                                                          "rightstick", "leftshoulder", "rightshoulder", "dpup",
-                                                          "dpdown", "dpleft", "dpright"});
+constexpr auto Buttons =
+    std::to_array<std::string_view>({"a", "b", "x", "y", "back", "guide", "start", "leftstick", "rightstick",
+                                     "leftshoulder", "rightshoulder", "dpup", "dpdown", "dpleft", "dpright"});
 constexpr auto Axes =
     std::to_array<std::string_view>({"leftx", "lefty", "rightx", "righty", "lefttrigger", "righttrigger"});
 

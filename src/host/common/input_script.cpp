@@ -1,6 +1,5 @@
 #include "host/common/input_script.h"
 
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -225,16 +224,14 @@ std::string readScriptText(const std::filesystem::path& file) {
   // One byte more than the limit is a file over it, however it is counted.
   const BoundedFile read = readBoundedFile(file, MaxInputScriptBytes);
   switch (read.result) {
-    case BoundedFile::Result::Read:
-      return std::string(read.bytes.begin(), read.bytes.end());
+    case BoundedFile::Result::Read: return std::string(read.bytes.begin(), read.bytes.end());
     case BoundedFile::Result::NotRegular:
       throw ScriptError("the input script " + shown + " is " + fileKind(read.mode) + ", not a regular file");
     case BoundedFile::Result::TooLarge:
       throw ScriptError("the input script " + shown + " is larger than " + std::to_string(MaxInputScriptBytes >> 20) +
                         " MiB, the most a script or demo may be");
     case BoundedFile::Result::CannotOpen:
-    case BoundedFile::Result::CannotRead:
-      break;
+    case BoundedFile::Result::CannotRead: break;
   }
   throw ScriptError("cannot read the input script " + shown + ": " + std::strerror(read.error));
 }

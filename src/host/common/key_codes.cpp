@@ -11,6 +11,7 @@ struct NamedKey {
   KeyCode key;
 };
 
+// clang-format off
 constexpr auto NamedKeys = std::to_array<NamedKey>({
     {"Esc", {0x01}},
     {"1", {0x02}}, {"2", {0x03}}, {"3", {0x04}}, {"4", {0x05}}, {"5", {0x06}},
@@ -38,6 +39,7 @@ constexpr auto NamedKeys = std::to_array<NamedKey>({
     {"PageDown", {0x51, true}}, {"Insert", {0x52, true}}, {"Delete", {0x53, true}},
     {"RCtrl", {0x1D, true}}, {"RAlt", {0x38, true}}, {"KPEnter", {0x1C, true}},
 });
+// clang-format on
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -56,6 +58,7 @@ struct CharacterKey {
   uint8_t make;
 };
 
+// clang-format off
 constexpr auto SymbolKeys = std::to_array<CharacterKey>({
     {'1', '!', 0x02}, {'2', '@', 0x03}, {'3', '#', 0x04}, {'4', '$', 0x05}, {'5', '%', 0x06},
     {'6', '^', 0x07}, {'7', '&', 0x08}, {'8', '*', 0x09}, {'9', '(', 0x0A}, {'0', ')', 0x0B},
@@ -63,11 +66,12 @@ constexpr auto SymbolKeys = std::to_array<CharacterKey>({
     {'\'', '"', 0x28}, {'`', '~', 0x29}, {'\\', '|', 0x2B}, {',', '<', 0x33}, {'.', '>', 0x34},
     {'/', '?', 0x35},
 });
+// clang-format on
 
 // Make codes of the letters a to z.
-constexpr std::array<uint8_t, 26> LetterKeys{
-    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+constexpr std::array<uint8_t, 26> LetterKeys{0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                             0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                             0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
 
 }  // namespace
 

@@ -6,13 +6,13 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <string>
-#include <string_view>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/common/host_headless.h"
@@ -77,16 +77,16 @@ inline constexpr std::chrono::milliseconds LatePresent{30};
 struct WindowStats {
   uint64_t retraces = 0;
   uint64_t framesPresented = 0;  // retraces that put a picture on the window: an unchanged one is not put again
-  double seconds = 0;  // wall time from the first retrace to the last
+  double seconds = 0;            // wall time from the first retrace to the last
 };
 
 struct LiveHostSetup {
   WindowOptions window;
-  std::vector<ScriptEvent> scripted;     // a script or demo played in the window
-  std::optional<uint64_t> frameLimit;    // RunEnded{FrameLimit} when this retrace begins
+  std::vector<ScriptEvent> scripted;   // a script or demo played in the window
+  std::optional<uint64_t> frameLimit;  // RunEnded{FrameLimit} when this retrace begins
   RetraceObserver observer;
   ConsoleSink console;
-  std::ostream* record = nullptr;        // one demo line per byte pushed
+  std::ostream* record = nullptr;                       // one demo line per byte pushed
   std::vector<ControllerScriptEvent> controllerScript;  // played on a virtual controller
   // Told when the window's size, place or fullscreen state changes, to remember it.
   std::function<void(const WindowPlace&)> remember;

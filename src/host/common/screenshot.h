@@ -9,12 +9,11 @@
 namespace isles {
 
 struct Screenshot {
-  std::array<uint8_t, 64000> pixels{};   // palette indices, row by row
-  std::array<uint8_t, 768> palette{};    // 8-bit red, green, blue per index
+  std::array<uint8_t, 64000> pixels{};  // palette indices, row by row
+  std::array<uint8_t, 768> palette{};   // 8-bit red, green, blue per index
 };
 
 // The picture from the start address on, through the DAC as it is now.
 Screenshot captureScreen(const Pc& pc);
-
 
 }  // namespace isles

@@ -199,8 +199,9 @@ std::string helpText() {
          "runs without a window:\n"
          "  --headless           run without a window; needs --input or --frames\n"
          "  --input FILE         input script or recorded demo to play (headless or window):\n"
-         "                       a regular file of at most " + std::to_string(MaxInputScriptBytes >> 20) + " MiB and " +
-         std::to_string(MaxScriptKeyBytes) + " key bytes\n"
+         "                       a regular file of at most " +
+         std::to_string(MaxInputScriptBytes >> 20) + " MiB and " + std::to_string(MaxScriptKeyBytes) +
+         " key bytes\n"
          "  --frames N           end the run when retrace N begins\n"
          "                       (headless default: 70 frames after the last input event)\n"
          "  --timedemo FILE      play a demo headless as fast as possible, print passes per second\n"

@@ -10,7 +10,8 @@ PlayerFiles windowPlayerFiles(const WindowChoices& choices, const std::optional<
   PlayerFiles files;
   const std::optional<UserDirs> dirs = userDirs(environment);
   if (!dirs && !saveDir) {
-    files.warnings.push_back("isles: no home folder is known (HOME is not set); the game is saved in the current folder");
+    files.warnings.push_back(
+        "isles: no home folder is known (HOME is not set); the game is saved in the current folder");
   }
   if (saveDir) {
     files.saveDirectory = *saveDir;

@@ -28,8 +28,8 @@ void writePng(const Screenshot& shot, const std::filesystem::path& file) {
   if (out == nullptr) throw ScreenshotError("cannot write the screenshot " + shown + ": " + std::strerror(errno));
   struct stat info {};
   const bool regular = ::fstat(::fileno(out), &info) == 0 && S_ISREG(info.st_mode);
-  const bool encoded = png_image_write_to_stdio(&image, out, 0, shot.pixels.data(), ScreenWidth,
-                                                shot.palette.data()) != 0;
+  const bool encoded =
+      png_image_write_to_stdio(&image, out, 0, shot.pixels.data(), ScreenWidth, shot.palette.data()) != 0;
   const std::string why = encoded ? "" : image.message[0] != '\0' ? image.message : "write failed";
   png_image_free(&image);
   int error = 0;

@@ -7,15 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "data/pack/packer.h"
 #include "data/quote.h"
 #include "game/build_config.h"
+#include "game/shell/shell.h"
 #include "host/common/controller_script.h"
 #include "host/common/host_headless.h"
 #include "host/common/play.h"
 #include "host/common/state_dump.h"
 #include "host/native/png_screenshot.h"
-#include "game/shell/shell.h"
-#include "data/pack/packer.h"
 
 namespace isles {
 
@@ -215,8 +215,8 @@ int run(const RunOptions& options, std::ostream& out, std::ostream& err, const L
   const uint64_t frames = pc.frame().value_or(0);
   if (options.mode == RunOptions::Mode::TimeDemo) {
     const double seconds = elapsed.count();
-    out << "timedemo: " << frames << " frames in " << seconds << " s: "
-        << (seconds > 0 ? static_cast<double>(frames) / seconds : 0.0) << " passes per second\n";
+    out << "timedemo: " << frames << " frames in " << seconds
+        << " s: " << (seconds > 0 ? static_cast<double>(frames) / seconds : 0.0) << " passes per second\n";
   } else if (options.stats) {
     if (window != nullptr) {
       const WindowStats s = window->stats();

@@ -6,15 +6,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "game/game.h"
-#include "host/common/live_host.h"
 #include "host/common/input_script.h"
+#include "host/common/live_host.h"
 #include "host/common/screenshot.h"
 #include "host/native/player_files.h"
 
@@ -23,12 +22,12 @@ namespace isles {
 struct RunOptions {
   enum class Mode : uint8_t { Window, Headless, TimeDemo };
   Mode mode = Mode::Window;
-  std::optional<std::filesystem::path> data;        // a source folder to pack instead of the built-in data
-  std::optional<std::filesystem::path> input;       // script or demo (for TimeDemo: the demo)
-  std::optional<uint64_t> frames;                   // end when this retrace begins
+  std::optional<std::filesystem::path> data;   // a source folder to pack instead of the built-in data
+  std::optional<std::filesystem::path> input;  // script or demo (for TimeDemo: the demo)
+  std::optional<uint64_t> frames;              // end when this retrace begins
   std::optional<std::filesystem::path> dumpState;
   std::optional<std::filesystem::path> screenshot;
-  std::optional<std::filesystem::path> record;      // window only
+  std::optional<std::filesystem::path> record;  // window only
   std::optional<std::filesystem::path> trace;
   std::optional<std::filesystem::path> saveDir;           // where the game saves (default: see below)
   std::optional<std::filesystem::path> controllerScript;  // window only: a virtual controller plays it

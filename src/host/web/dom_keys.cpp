@@ -17,6 +17,7 @@ struct DomKey {
   KeyCode pcKey{};
 };
 
+// clang-format off
 constexpr auto DomKeys = std::to_array<DomKey>({
     {"Escape", "Escape", "Esc"},
     {"Digit1", "1", "1"}, {"Digit2", "2", "2"}, {"Digit3", "3", "3"}, {"Digit4", "4", "4"},
@@ -62,6 +63,7 @@ constexpr auto DomKeys = std::to_array<DomKey>({
     {"MetaLeft", "Left GUI", "", {0x5B, true}}, {"MetaRight", "Right GUI", "", {0x5C, true}},
     {"ContextMenu", "Application", "", {0x5D, true}},
 });
+// clang-format on
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -27,14 +27,17 @@ int axisValue(double v) {
   return static_cast<int>(std::lround(std::clamp(v, -1.0, 1.0) * 32767.0));
 }
 
-void append(std::vector<KeyEvent>& out, const std::vector<KeyEvent>& more) { out.insert(out.end(), more.begin(), more.end()); }
+void append(std::vector<KeyEvent>& out, const std::vector<KeyEvent>& more) {
+  out.insert(out.end(), more.begin(), more.end());
+}
 
 }  // namespace
 
 const std::array<const char*, GamepadButtons>& gamepadButtonNames() {
   static const std::array<const char*, GamepadButtons> names{
-      "a",    "b",     "x",         "y",          "leftshoulder", "rightshoulder", "lefttrigger", "righttrigger", "back",
-      "start", "leftstick", "rightstick", "dpup", "dpdown",       "dpleft",        "dpright",     "guide"};
+      "a",    "b",     "x",         "y",          "leftshoulder", "rightshoulder", "lefttrigger", "righttrigger",
+      "back", "start", "leftstick", "rightstick", "dpup",         "dpdown",        "dpleft",      "dpright",
+      "guide"};
   return names;
 }
 

@@ -21,9 +21,9 @@ inline constexpr size_t GamepadAxes = 4;      // left stick x, y; right stick x,
 
 // One pad as the page reads it.
 struct GamepadState {
-  int index = 0;                        // navigator.getGamepads() index: the pad's identity
+  int index = 0;  // navigator.getGamepads() index: the pad's identity
   std::array<bool, GamepadButtons> pressed{};
-  std::array<double, 2> triggers{};     // buttons 6 and 7 held down, 0 to 1
+  std::array<double, 2> triggers{};        // buttons 6 and 7 held down, 0 to 1
   std::array<double, GamepadAxes> axes{};  // -1 to 1, up and left negative
   friend bool operator==(const GamepadState&, const GamepadState&) = default;
 };

@@ -2,8 +2,8 @@
 
 namespace isles {
 
-void toRgba(std::span<const uint8_t, size_t{ScreenWidth} * ScreenHeight> pixels, const std::array<uint8_t, 768>& palette,
-            Rgba& out) {
+void toRgba(std::span<const uint8_t, size_t{ScreenWidth} * ScreenHeight> pixels,
+            const std::array<uint8_t, 768>& palette, Rgba& out) {
   std::array<std::array<uint8_t, 4>, 256> colours{};
   for (size_t i = 0; i < colours.size(); ++i) {
     colours[i] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2], 255};

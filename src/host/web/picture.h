@@ -14,8 +14,8 @@ inline constexpr size_t RgbaSize = size_t{ScreenWidth} * ScreenHeight * 4;
 using Rgba = std::array<uint8_t, RgbaSize>;
 
 // Palette indices through an 8-bit palette, opaque.
-void toRgba(std::span<const uint8_t, size_t{ScreenWidth} * ScreenHeight> pixels, const std::array<uint8_t, 768>& palette,
-            Rgba& out);
+void toRgba(std::span<const uint8_t, size_t{ScreenWidth} * ScreenHeight> pixels,
+            const std::array<uint8_t, 768>& palette, Rgba& out);
 // A screenshot as it would be written to a file.
 void toRgba(const Screenshot& shot, Rgba& out);
 

@@ -240,7 +240,8 @@ void WebHost::consoleText(std::string_view text) {
 }
 
 void WebHost::fileCommitted() {
-  if (web_sync_save() != 0) warn(setup_, "isles: the browser did not keep the saved game; it lasts until the page is closed");
+  if (web_sync_save() != 0)
+    warn(setup_, "isles: the browser did not keep the saved game; it lasts until the page is closed");
 }
 
 WindowStats WebHost::stats() const {

@@ -35,8 +35,8 @@ class WebKeyboard {
   std::optional<KeyCode> map(std::string_view code, std::string_view label) const;
 
   KeyLayout layout_ = KeyLayout::Position;
-  std::vector<std::pair<std::string, KeyCode>> byCode_;   // bindings by position
-  std::vector<std::pair<char, KeyCode>> byLabel_;         // bindings by label, lower case
+  std::vector<std::pair<std::string, KeyCode>> byCode_;  // bindings by position
+  std::vector<std::pair<char, KeyCode>> byLabel_;        // bindings by label, lower case
   std::map<std::string, std::optional<KeyCode>, std::less<>> held_;
 };
 

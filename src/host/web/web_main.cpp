@@ -41,7 +41,7 @@ namespace isles {
 namespace {
 
 constexpr int BadInput = 2;
-constexpr const char* SaveFolder = "/save";        // mounted on the browser's storage before main
+constexpr const char* SaveFolder = "/save";          // mounted on the browser's storage before main
 constexpr const char* ScenarioFolder = "/scenario";  // a scenario saves in memory, as in a fresh folder
 // A run as fast as it goes gives the browser a turn this often, so that the page stays
 // alive and shows how far it has come.
@@ -67,9 +67,9 @@ uint64_t wholeNumber(std::string_view option, std::string_view v, std::string_vi
   uint64_t n = 0;
   const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
   if (v.empty() || ec != std::errc{} || end != v.data() + v.size()) {
-    throw Refused("isles: " + std::string(option) + " needs a whole number of " + std::string(what) + ", not " +
-                      quotedValue(v),
-                  BadInput);
+    throw Refused(
+        "isles: " + std::string(option) + " needs a whole number of " + std::string(what) + ", not " + quotedValue(v),
+        BadInput);
   }
   return n;
 }
@@ -184,9 +184,8 @@ FastRun runFast(const std::vector<ScriptEvent>& events, uint64_t limit, const Da
 int runScenario(const WebArgs& args, const DataBlocks& data, std::string& console) {
   const std::vector<ScriptEvent> events = scriptEvents(args, data);
   const uint64_t limit = args.frames ? *args.frames : defaultFrameLimit(events);
-  const FastRun run = runFast(events, limit, data, console, [](const Game& game) {
-    web_set_dump(stateDump(game.s, game.pc).dump(2).c_str());
-  });
+  const FastRun run = runFast(events, limit, data, console,
+                              [](const Game& game) { web_set_dump(stateDump(game.s, game.pc).dump(2).c_str()); });
   return run.end.exitCode.value_or(0);
 }
 

@@ -14,7 +14,8 @@ std::string defaultWebSettingsText() {
 # (scale and fullscreen are the window's: the page shows the picture as large as fits, and
 # the fullscreen button or Alt+Enter fills the screen.)
 
-)" + keyboardSettingsSection() + R"(
+)" + keyboardSettingsSection() +
+         R"(
 [keys]
 # A key of yours, by the browser's name for its place (KeyboardEvent.code: KeyA, Digit1,
 # Numpad8, ShiftLeft, ArrowUp, ...) or SDL's name (as in the window's file), and the PC key
@@ -29,8 +30,9 @@ std::string defaultWebSettingsText() {
 
 SettingsFile parseWebSettings(std::string_view text) {
   if (text.size() > SettingsFileLimit) {
-    return {{}, {"isles: the settings are " + std::to_string(text.size()) + " bytes, more than the " +
-                 std::to_string(SettingsFileLimit) + " they may have; the defaults stand"}};
+    return {{},
+            {"isles: the settings are " + std::to_string(text.size()) + " bytes, more than the " +
+             std::to_string(SettingsFileLimit) + " they may have; the defaults stand"}};
   }
   return parseSettings(text, "settings");
 }

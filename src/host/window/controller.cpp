@@ -55,8 +55,8 @@ Controller::Controller(const std::vector<KeyBinding>& bindings, const std::files
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
   if (!mappingsFile.empty() && std::filesystem::is_regular_file(mappingsFile)) {
     if (SDL_GameControllerAddMappingsFromFile(mappingsFile.c_str()) < 0) {
-      warnings.push_back("isles: the controller mappings in " + quotedPath(mappingsFile) + " could not be read: " +
-                         escaped(SDL_GetError(), 120));
+      warnings.push_back("isles: the controller mappings in " + quotedPath(mappingsFile) +
+                         " could not be read: " + escaped(SDL_GetError(), 120));
     }
   }
 }
@@ -102,8 +102,7 @@ std::vector<KeyEvent> Controller::handle(const SDL_Event& event, const Pc& pc) {
       }
       return {};
     }
-    default:
-      return {};
+    default: return {};
   }
 }
 

@@ -14,6 +14,7 @@ struct ScancodeKey {
   KeyCode key;
 };
 
+// clang-format off
 constexpr auto ScancodeKeys = std::to_array<ScancodeKey>({
     {SDL_SCANCODE_ESCAPE, {0x01}},
     {SDL_SCANCODE_1, {0x02}}, {SDL_SCANCODE_2, {0x03}}, {SDL_SCANCODE_3, {0x04}},
@@ -66,6 +67,7 @@ constexpr auto ScancodeKeys = std::to_array<ScancodeKey>({
     {SDL_SCANCODE_LGUI, {0x5B, true}}, {SDL_SCANCODE_RGUI, {0x5C, true}},
     {SDL_SCANCODE_APPLICATION, {0x5D, true}},
 });
+// clang-format on
 
 }  // namespace
 
@@ -101,7 +103,8 @@ Keyboard::Keyboard(KeyLayout layout, const std::vector<KeyBinding>& bindings, st
     }
     const SDL_Scancode scancode = SDL_GetScancodeFromName(b.hostKey.c_str());
     if (scancode == SDL_SCANCODE_UNKNOWN) {
-      warnings.push_back(b.where + "no key is named " + quotedValue(b.hostKey) + " (key names are SDL's, as in \"Keypad 8\" or \"Left Shift\"); left out");
+      warnings.push_back(b.where + "no key is named " + quotedValue(b.hostKey) +
+                         " (key names are SDL's, as in \"Keypad 8\" or \"Left Shift\"); left out");
       continue;
     }
     byScancode_.emplace_back(scancode, b.pcKey);

@@ -66,8 +66,7 @@ bool onADisplay(const WindowPlace& place) {
 
 }  // namespace
 
-WindowHost::WindowHost(Setup setup)
-    : setup_(std::move(setup)) {
+WindowHost::WindowHost(Setup setup) : setup_(std::move(setup)) {
   const bool x11 = named("DISPLAY");
   const bool wayland = named("WAYLAND_DISPLAY");
   if (!x11 && !wayland) throw NoDisplay(NoDisplayText);
@@ -85,7 +84,8 @@ WindowHost::WindowHost(Setup setup)
 
   std::vector<std::string> warnings;
   keyboard_ = Keyboard(setup_.window.keyLayout, setup_.window.keyBindings, warnings);
-  controller_ = std::make_unique<Controller>(setup_.window.controllerBindings, setup_.window.controllerMappings, warnings);
+  controller_ =
+      std::make_unique<Controller>(setup_.window.controllerBindings, setup_.window.controllerMappings, warnings);
   if (!setup_.controllerScript.empty() && !controller_->attachVirtual()) {
     warnings.push_back(std::string("isles: no virtual controller can be made: ") + SDL_GetError());
   }
@@ -261,16 +261,10 @@ void WindowHost::pollEvents(const Pc& pc) {
 
 void WindowHost::handleEvent(const SDL_Event& event, const Pc& pc) {
   switch (event.type) {
-    case SDL_QUIT:
-      closeRequested_ = true;
-      break;
+    case SDL_QUIT: closeRequested_ = true; break;
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      handleKey(event.key, pc);
-      break;
-    case SDL_WINDOWEVENT:
-      handleWindowEvent(event.window);
-      break;
+    case SDL_KEYUP: handleKey(event.key, pc); break;
+    case SDL_WINDOWEVENT: handleWindowEvent(event.window); break;
     default:
       for (const KeyEvent& k : controller_->handle(event, pc)) pendingKeys_.push(k);
       break;
@@ -311,22 +305,13 @@ void WindowHost::handleWindowEvent(const SDL_WindowEvent& event) {
       layoutStale_ = true;
       rememberPlace();
       break;
-    case SDL_WINDOWEVENT_MOVED:
-      rememberPlace();
-      break;
+    case SDL_WINDOWEVENT_MOVED: rememberPlace(); break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:
-    case SDL_WINDOWEVENT_RESTORED:
-      exposed_ = true;
-      break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
-      focused_ = true;
-      break;
-    case SDL_WINDOWEVENT_FOCUS_LOST:
-      focused_ = false;
-      break;
-    default:
-      break;
+    case SDL_WINDOWEVENT_RESTORED: exposed_ = true; break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: focused_ = false; break;
+    default: break;
   }
 }
 

@@ -11,8 +11,8 @@
 #include <deque>
 #include <memory>
 #include <optional>
-#include <string>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "host/common/key_queue.h"
@@ -81,7 +81,7 @@ class WindowHost final : public LiveHost {
   int surfaceWidth_ = 0;
   int surfaceHeight_ = 0;
   uint32_t surfaceFormat_ = 0;
-  Colours colours_{};       // the shown DAC in the surface's pixel format
+  Colours colours_{};        // the shown DAC in the surface's pixel format
   bool layoutStale_ = true;  // the window's size changed: lay out and clear again
   bool exposed_ = true;      // what the window showed was lost: put all of it again
   // What was last put on the window, so that an unchanged picture costs a comparison and
@@ -91,7 +91,7 @@ class WindowHost final : public LiveHost {
   std::array<uint8_t, 768> shownDac_{};
   Picture shown_{};
 
-  KeyQueue pendingKeys_;  // read from SDL, delivered at the next retraces
+  KeyQueue pendingKeys_;                             // read from SDL, delivered at the next retraces
   std::array<bool, SDL_NUM_SCANCODES> swallowed_{};  // keys the host took (Alt+Enter, F12)
   size_t nextScripted_ = 0;
   size_t nextControllerMove_ = 0;

@@ -1,6 +1,4 @@
 // Finds and loads the window module, in the program (never in the module itself).
-#include "host/window/window_module.h"
-
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 
 #include "data/quote.h"
 #include "game/build_config.h"
+#include "host/window/window_module.h"
 
 namespace isles {
 

@@ -154,8 +154,8 @@ RowSpan PictureScaler::outputRows(RowSpan rows) const {
   return {rect_.y + rowStart_[static_cast<size_t>(first)], rect_.y + rowStart_[static_cast<size_t>(end)]};
 }
 
-void PictureScaler::draw(const Picture& picture, const Colours& paletteColours, std::span<uint8_t> image,
-                         size_t pitch, RowSpan rows) const {
+void PictureScaler::draw(const Picture& picture, const Colours& paletteColours, std::span<uint8_t> image, size_t pitch,
+                         RowSpan rows) const {
   if (rect_.width == 0 || rect_.height == 0) return;
   const size_t rowBytes = static_cast<size_t>(rect_.width) * PixelBytes;
   const size_t left = static_cast<size_t>(rect_.x) * PixelBytes;

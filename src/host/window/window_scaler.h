@@ -81,8 +81,8 @@ class PictureScaler {
 
  private:
   PictureRect rect_;
-  std::vector<uint16_t> sourceColumn_;          // for each output column of the rect
-  int wholeFactor_ = 0;                          // output columns per source column, 0 if not whole
+  std::vector<uint16_t> sourceColumn_;            // for each output column of the rect
+  int wholeFactor_ = 0;                           // output columns per source column, 0 if not whole
   std::array<int, ScreenHeight + 1> rowStart_{};  // first output row (in the rect) of each source row
 };
 

@@ -16,7 +16,6 @@ namespace isles {
 
 namespace {
 
-
 // The enlarged picture as 8-bit RGB, rows of ShotWidth pixels.
 std::vector<uint8_t> enlarged(const Pc& pc) {
   std::array<uint8_t, size_t{ScreenWidth} * ScreenHeight> picture{};
@@ -71,7 +70,8 @@ std::filesystem::path writeWindowShot(const Pc& pc, const std::filesystem::path&
     out = createNew(file);
     if (out == nullptr && errno != EEXIST) break;
   }
-  if (out == nullptr) throw WindowShotError("cannot write a screenshot in " + quotedPath(folder) + ": " + std::strerror(errno));
+  if (out == nullptr)
+    throw WindowShotError("cannot write a screenshot in " + quotedPath(folder) + ": " + std::strerror(errno));
 
   const std::vector<uint8_t> rgb = enlarged(pc);
   png_image image;
