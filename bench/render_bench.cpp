@@ -9,7 +9,7 @@
 #include "bench_world.h"
 #include "game/render/render.h"
 #include "game/screens/screens.h"
-#include "map_reference.h"
+#include "support/map_reference.h"
 
 namespace isles::bench {
 namespace {

@@ -50,8 +50,9 @@ function(isles_web_layer name)
   target_include_directories(${name} SYSTEM PUBLIC ${ISLES_HEADER_ONLY})
 endfunction()
 
+isles_web_layer(isles_base FOLDERS base)
 isles_web_layer(isles_pc FOLDERS pc)
-isles_web_layer(isles_data FOLDERS data)
+isles_web_layer(isles_data FOLDERS data LINKS isles_base)
 isles_web_layer(isles_game FOLDERS ${ISLES_GAME_FOLDERS} LINKS isles_pc isles_data)
 isles_web_layer(isles_host FOLDERS host/common LINKS isles_game)
 

@@ -40,7 +40,7 @@
 #include "data/data_blocks.h"
 #include "data/pack/packer.h"
 #include "game/game.h"
-#include "game/shell/movement.h"
+#include "game/movement/movement.h"
 #include "game/shell/shell.h"
 #include "pc/pc.h"
 

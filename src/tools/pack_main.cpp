@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "base/quote.h"
 #include "data/pack/packer.h"
-#include "data/quote.h"
 
 namespace isles {
 namespace {

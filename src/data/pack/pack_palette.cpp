@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/quote.h"
 #include "data/pack/packer.h"
 #include "data/pack/refusals.h"
-#include "data/quote.h"
 
 namespace isles::pack {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/quote.h"
 #include "data/pack/packer.h"
 #include "data/pack/refusals.h"
-#include "data/quote.h"
 
 namespace isles::pack {
 

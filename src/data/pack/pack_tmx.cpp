@@ -6,9 +6,9 @@
 #include <pugixml.hpp>
 #include <string_view>
 
+#include "base/quote.h"
 #include "data/pack/packer.h"
 #include "data/pack/refusals.h"
-#include "data/quote.h"
 
 namespace isles::pack {
 

@@ -6,9 +6,9 @@
 #include <cctype>
 #include <map>
 
+#include "base/quote.h"
 #include "data/pack/pack_texts.h"
 #include "data/pack/refusals.h"
-#include "data/quote.h"
 
 namespace isles {
 

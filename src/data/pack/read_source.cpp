@@ -5,9 +5,9 @@
 #include <cstring>
 #include <utility>
 
-#include "data/bounded_file.h"
+#include "base/bounded_file.h"
+#include "base/quote.h"
 #include "data/pack/packer.h"
-#include "data/quote.h"
 
 namespace isles::pack {
 

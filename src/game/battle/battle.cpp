@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "game/inventory/inventory.h"
+#include "game/movement/movement.h"
 #include "game/render/render.h"
-#include "game/shell/movement.h"
 #include "game/world/world.h"
 
 namespace isles {

@@ -2,8 +2,8 @@
 // kept in the area's record.
 #include "game/interact/interact.h"
 #include "game/inventory/inventory.h"
+#include "game/movement/movement.h"
 #include "game/render/render.h"
-#include "game/shell/movement.h"
 
 namespace isles {
 

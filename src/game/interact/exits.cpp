@@ -2,9 +2,9 @@
 // dark block-built areas only with the torch.
 #include "game/interact/interact.h"
 #include "game/inventory/inventory.h"
+#include "game/movement/movement.h"
 #include "game/render/render.h"
 #include "game/screens/screens.h"
-#include "game/shell/movement.h"
 #include "game/world/world.h"
 
 namespace isles {

@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "game/interact/interact.h"
+#include "game/movement/movement.h"
 #include "game/render/render.h"
-#include "game/shell/movement.h"
 
 namespace isles {
 

@@ -2,9 +2,9 @@
 #include "game/battle/battle.h"
 #include "game/build_config.h"
 #include "game/interact/interact.h"
+#include "game/movement/movement.h"
 #include "game/render/render.h"
 #include "game/screens/screens.h"
-#include "game/shell/movement.h"
 #include "game/shell/shell.h"
 #include "game/world/world.h"
 

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "data/bounded_file.h"
-#include "data/quote.h"
+#include "base/bounded_file.h"
+#include "base/quote.h"
 
 namespace isles {
 

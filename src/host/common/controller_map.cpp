@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "data/quote.h"
+#include "base/quote.h"
 
 namespace isles {
 

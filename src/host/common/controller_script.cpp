@@ -5,7 +5,7 @@
 #include <charconv>
 #include <string>
 
-#include "data/quote.h"
+#include "base/quote.h"
 
 namespace isles {
 

@@ -5,8 +5,8 @@
 #include <charconv>
 #include <cstring>
 
-#include "data/bounded_file.h"
-#include "data/quote.h"
+#include "base/bounded_file.h"
+#include "base/quote.h"
 #include "host/common/key_codes.h"
 
 namespace isles {

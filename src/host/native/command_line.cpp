@@ -3,7 +3,7 @@
 #include <charconv>
 #include <optional>
 
-#include "data/quote.h"
+#include "base/quote.h"
 #include "game/build_config.h"
 
 namespace isles {

@@ -1,6 +1,6 @@
 #include "host/native/player_files.h"
 
-#include "data/quote.h"
+#include "base/quote.h"
 #include "host/common/config.h"
 
 namespace isles {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "data/quote.h"
+#include "base/quote.h"
 
 namespace isles {
 

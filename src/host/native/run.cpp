@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/quote.h"
 #include "data/pack/packer.h"
-#include "data/quote.h"
 #include "game/build_config.h"
 #include "game/shell/shell.h"
 #include "host/common/controller_script.h"

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "data/quote.h"
+#include "base/quote.h"
 #include "host/web/dom_keys.h"
 
 namespace isles {

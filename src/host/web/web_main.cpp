@@ -23,8 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/quote.h"
 #include "data/data_blocks.h"
-#include "data/quote.h"
 #include "game/game.h"
 #include "host/common/host_headless.h"
 #include "host/common/input_script.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "data/quote.h"
+#include "base/quote.h"
 
 namespace isles {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "data/quote.h"
+#include "base/quote.h"
 
 namespace isles {
 

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <utility>
 
-#include "data/quote.h"
+#include "base/quote.h"
 #include "game/build_config.h"
 #include "host/window/window_module.h"
 

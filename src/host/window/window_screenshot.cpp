@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "data/quote.h"
+#include "base/quote.h"
 
 namespace isles {
 

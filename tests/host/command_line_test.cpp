@@ -1,0 +1,103 @@
+// The command line: the options it reads and the refusals that name the option.
+#include "host/native/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/fixture.h"
+
+namespace isles {
+namespace {
+
+CommandLine parseArgs(std::vector<std::string_view> args) { return parseCommandLine(args); }
+
+std::string usageRefusal(std::vector<std::string_view> args) {
+  try {
+    parseCommandLine(args);
+  } catch (const UsageError& e) {
+    return e.what();
+  }
+  return "(accepted)";
+}
+
+TEST(CommandLine, ReadsTheOptions) {
+  const CommandLine none = parseArgs({});
+  EXPECT_EQ(none.action, CommandLine::Action::Run);
+  EXPECT_EQ(none.options.mode, RunOptions::Mode::Window);
+  EXPECT_FALSE(none.options.window.scale) << "unset: the settings file or the default decides";
+  EXPECT_FALSE(none.options.frames);
+  EXPECT_FALSE(none.options.saveDir);
+
+  const CommandLine headless = parseArgs({"--headless", "--input", "s.txt", "--frames=400", "--dump-state", "d.json",
+                                          "--screenshot", "p.png", "--trace", "t.txt", "--data", "w"});
+  EXPECT_EQ(headless.options.mode, RunOptions::Mode::Headless);
+  EXPECT_EQ(headless.options.input, std::filesystem::path("s.txt"));
+  EXPECT_EQ(headless.options.frames, std::optional<uint64_t>(400));
+  EXPECT_EQ(headless.options.dumpState, std::filesystem::path("d.json"));
+  EXPECT_EQ(headless.options.screenshot, std::filesystem::path("p.png"));
+  EXPECT_EQ(headless.options.trace, std::filesystem::path("t.txt"));
+  EXPECT_EQ(headless.options.data, std::filesystem::path("w"));
+
+  EXPECT_EQ(parseArgs({"--headless", "--frames", "0"}).options.frames, std::optional<uint64_t>(0));
+
+  const CommandLine window =
+      parseArgs({"--scale", "5", "--fullscreen", "--integer-scaling", "--record", "r.txt", "--stats", "--input",
+                 "demo.txt", "--config", "my.toml", "--save-dir", "saves", "--controller-script", "pad.txt"});
+  EXPECT_EQ(window.options.mode, RunOptions::Mode::Window);
+  EXPECT_EQ(window.options.window.scale, std::optional<int>(5));
+  EXPECT_EQ(window.options.window.settings, std::filesystem::path("my.toml"));
+  EXPECT_EQ(window.options.saveDir, std::filesystem::path("saves"));
+  EXPECT_EQ(window.options.controllerScript, std::filesystem::path("pad.txt"));
+  EXPECT_TRUE(window.options.window.fullscreen);
+  EXPECT_TRUE(window.options.window.integerScaling);
+  EXPECT_TRUE(window.options.stats);
+  EXPECT_EQ(window.options.record, std::filesystem::path("r.txt"));
+
+  const CommandLine timedemo = parseArgs({"--timedemo", "demo.txt"});
+  EXPECT_EQ(timedemo.options.mode, RunOptions::Mode::TimeDemo);
+  EXPECT_EQ(timedemo.options.input, std::filesystem::path("demo.txt"));
+
+  EXPECT_EQ(parseArgs({"--help"}).action, CommandLine::Action::Help);
+  EXPECT_EQ(parseArgs({"--frames", "3", "--version"}).action, CommandLine::Action::Version);
+}
+
+struct UsageCase {
+  std::vector<std::string_view> args;
+  const char* message;
+};
+
+class CommandLineRefusals : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(CommandLineRefusals, NameTheOption) { EXPECT_EQ(usageRefusal(GetParam().args), GetParam().message); }
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, CommandLineRefusals,
+    ::testing::Values(
+        UsageCase{{"--bogus"}, "isles: unknown option '--bogus' (see --help)"},
+        UsageCase{{"stray"}, "isles: unexpected argument 'stray' (see --help)"},
+        UsageCase{{"--scale"}, "isles: --scale needs a value (see --help)"},
+        UsageCase{{"--scale", "0"}, "isles: --scale needs a whole number from 1 to 16, not '0' (see --help)"},
+        UsageCase{{"--scale", "17"}, "isles: --scale needs a whole number from 1 to 16, not '17' (see --help)"},
+        UsageCase{{"--scale=x"}, "isles: --scale needs a whole number from 1 to 16, not 'x' (see --help)"},
+        UsageCase{{"--frames", "-5"}, "isles: --frames needs a whole number of frames, not '-5' (see --help)"},
+        UsageCase{{"--frames", "12abc"}, "isles: --frames needs a whole number of frames, not '12abc' (see --help)"},
+        UsageCase{{"--frames", "1", "--frames", "2"}, "isles: --frames is given twice (see --help)"},
+        UsageCase{{"--input"}, "isles: --input needs a value (see --help)"},
+        UsageCase{{"--input="}, "isles: --input needs a file name (see --help)"},
+        UsageCase{{"--fullscreen=yes"}, "isles: --fullscreen takes no value (see --help)"},
+        UsageCase{{"--headless"}, "isles: --headless needs --input FILE or --frames N (see --help)"},
+        UsageCase{{"--headless", "--frames", "9", "--record", "r.txt"},
+                  "isles: --record works only in the window, not with --headless (see --help)"},
+        UsageCase{{"--timedemo", "d.txt", "--input", "s.txt"},
+                  "isles: --timedemo plays the demo it names; it takes no --input (see --help)"}),
+    [](const auto& tc) {
+      std::string line;
+      for (const std::string_view arg : tc.param.args) line += std::string(arg) + " ";
+      return test::spelledName(line);
+    });
+
+}  // namespace
+}  // namespace isles

@@ -1,0 +1,693 @@
+// The window on a desktop, each case on an X server of its own (Xvfb) with a player's
+// folders of its own: where saves, settings, the window's place and screenshots go, the
+// settings taking effect, a German keyboard by label and by position, the virtual game
+// controller, fullscreen without a window manager, a tap between two retraces, and an X
+// server that dies under a recording. Skipped, naming the package, where a tool is missing.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/common/config.h"
+#include "host/common/input_script.h"
+#include "support/xvfb.h"
+
+namespace isles::test {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int PictureWidth = 320, PictureHeight = 200;
+
+// A load with no saved game: a message that waits for Space. Its picture stands still,
+// for none of the sea's cycling colours is in sight.
+constexpr const char* NoSaveMessage = "10 type AB\n20 tap Enter\n60 tap L\n66 tap Z\n";
+// Z's release: on the disk from the demo's flush at frame 70, when the message is up.
+constexpr ScriptEvent MessageShown{67, 0xAC};
+constexpr uint64_t MessageFrame = 150;
+
+// A run ended by keys sent through X takes a few seconds; one that did not take them ends
+// only by this.
+constexpr std::chrono::seconds KeyedRunTimeout{20};
+
+// The exit text's last words, which the program prints when the game ends.
+constexpr const char* ExitWords = "Thank you for";
+
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+std::string text(const Rect& r) {
+  return std::to_string(r.width) + "x" + std::to_string(r.height) + " at " + std::to_string(r.x) + "," +
+         std::to_string(r.y);
+}
+
+// 8-bit RGB, row by row.
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+
+  std::array<uint8_t, 3> at(int x, int y) const {
+    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+  }
+};
+
+// A PNG as RGB, and the format the file itself has.
+struct Png {
+  Image image;
+  png_uint_32 format = 0;
+};
+
+std::optional<Png> readPng(const fs::path& file) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, file.c_str()) == 0) return std::nullopt;
+  Png png;
+  png.format = image.format;
+  image.format = PNG_FORMAT_RGB;
+  png.image.width = static_cast<int>(image.width);
+  png.image.height = static_cast<int>(image.height);
+  png.image.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, png.image.rgb.data(), 0, nullptr) == 0) {
+    png_image_free(&image);
+    return std::nullopt;
+  }
+  return png;
+}
+
+// An XWD screen dump as written by `xwd -root` of a TrueColor screen: a header of
+// big-endian CARD32s, the window's name, ncolors colour entries of 12 bytes, then the
+// pixels in the header's byte order.
+std::optional<Image> readXwd(const fs::path& file, std::string& why) {
+  const std::string bytes = fileText(file);
+  const auto card = [&](size_t field) {
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + 4 * field;
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+  };
+  if (bytes.size() < 100) {
+    why = "shorter than an XWD header";
+    return std::nullopt;
+  }
+  const uint32_t headerSize = card(0), version = card(1), format = card(2), width = card(4), height = card(5);
+  const uint32_t byteOrder = card(7), bitsPerPixel = card(11), bytesPerLine = card(12), visualClass = card(13);
+  const uint32_t masks[3] = {card(14), card(15), card(16)};
+  const uint32_t colours = card(19);
+  constexpr uint32_t ZPixmap = 2, TrueColor = 4;
+  if (version != 7 || format != ZPixmap || bitsPerPixel != 32 || visualClass != TrueColor || width > 16384 ||
+      height > 16384 || bytesPerLine < width * 4) {
+    why = "not a 32-bit TrueColor ZPixmap dump";
+    return std::nullopt;
+  }
+  const size_t pixels = size_t{headerSize} + size_t{colours} * 12;
+  if (bytes.size() < pixels + size_t{bytesPerLine} * height) {
+    why = "the pixels are cut short";
+    return std::nullopt;
+  }
+  Image image{static_cast<int>(width), static_cast<int>(height), {}};
+  image.rgb.reserve(size_t{width} * height * 3);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + pixels + size_t{y} * bytesPerLine + 4 * x;
+      const bool lsbFirst = byteOrder == 0;
+      uint32_t value = 0;
+      for (int b = 0; b < 4; ++b) value |= uint32_t{p[lsbFirst ? b : 3 - b]} << (8 * b);
+      for (const uint32_t mask : masks) {
+        uint32_t v = value & mask, m = mask;
+        while (m != 0 && (m & 1) == 0) v >>= 1, m >>= 1;
+        image.rgb.push_back(static_cast<uint8_t>(v));
+      }
+    }
+  }
+  return image;
+}
+
+// The 320x200 picture as the window lays it out on a canvas: the largest 4:3 rectangle
+// that fits, centred, each pixel the source pixel under its centre, black around it.
+Rect pictureRect(int width, int height) {
+  Rect r;
+  if (int64_t{width} * 3 <= int64_t{height} * 4) {
+    r.width = width;
+    r.height = static_cast<int>(int64_t{width} * 3 / 4);
+  } else {
+    r.height = height;
+    r.width = static_cast<int>(int64_t{height} * 4 / 3);
+  }
+  r.x = (width - r.width) / 2;
+  r.y = (height - r.height) / 2;
+  return r;
+}
+
+int sourceOf(int i, int outputs, int sources) {
+  return static_cast<int>((int64_t{2} * i + 1) * sources / (int64_t{2} * outputs));
+}
+
+Image laidOut(const Image& picture, int width, int height, const Rect& rect) {
+  Image out{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0)};
+  if (picture.width == 0 || picture.height == 0) return out;
+  for (int y = 0; y < rect.height; ++y) {
+    for (int x = 0; x < rect.width; ++x) {
+      const auto c = picture.at(sourceOf(x, rect.width, picture.width), sourceOf(y, rect.height, picture.height));
+      const size_t at = static_cast<size_t>(rect.y + y) * static_cast<size_t>(width) + static_cast<size_t>(rect.x + x);
+      std::memcpy(&out.rgb[at * 3], c.data(), 3);
+    }
+  }
+  return out;
+}
+
+// Empty when the two are the same; else how many pixels differ inside `rect` and
+// outside it, and the first of them.
+std::string difference(const Image& got, const Image& want, const Rect& rect) {
+  if (got.width != want.width || got.height != want.height) {
+    return "the size is " + std::to_string(got.width) + "x" + std::to_string(got.height) + ", not " +
+           std::to_string(want.width) + "x" + std::to_string(want.height);
+  }
+  size_t inside = 0, outside = 0;
+  std::string first;
+  for (int y = 0; y < got.height; ++y) {
+    for (int x = 0; x < got.width; ++x) {
+      const auto g = got.at(x, y), w = want.at(x, y);
+      if (g == w) continue;
+      const bool in = x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
+      ++(in ? inside : outside);
+      if (first.empty()) {
+        std::ostringstream s;
+        s << " (first at " << x << "," << y << ": " << int{g[0]} << "," << int{g[1]} << "," << int{g[2]} << " for "
+          << int{w[0]} << "," << int{w[1]} << "," << int{w[2]} << ")";
+        first = s.str();
+      }
+    }
+  }
+  if (inside == 0 && outside == 0) return "";
+  return std::to_string(inside) + " pixels differ in the picture and " + std::to_string(outside) +
+         " in the black around it" + first;
+}
+
+std::vector<uint8_t> bytesOf(const std::vector<ScriptEvent>& events) {
+  std::vector<uint8_t> bytes;
+  for (const ScriptEvent& e : events) bytes.push_back(e.byte);
+  return bytes;
+}
+
+// Whether `part` occurs in `whole` in order, other bytes between allowed.
+bool inOrder(const std::vector<uint8_t>& whole, const std::vector<uint8_t>& part) {
+  size_t next = 0;
+  for (const uint8_t b : whole) {
+    if (next < part.size() && b == part[next]) ++next;
+  }
+  return next == part.size();
+}
+
+std::string hex(const std::vector<uint8_t>& bytes) {
+  std::string out;
+  for (const uint8_t b : bytes) out += " " + hashText(b).substr(14);
+  return out;
+}
+
+void writeText(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+class WindowDesktop : public WindowOnX {
+ protected:
+  // The game's own folders below the player's.
+  fs::path saveFolder() const { return data_ / "isles"; }
+  fs::path settingsFile() const { return config_ / "isles" / "isles.toml"; }
+  fs::path placeFile() const { return state_ / "isles" / "window.toml"; }
+  fs::path shotFolder() const { return pictures_ / "Isles"; }
+
+  fs::path script(const std::string& name, const std::string& lines) {
+    const fs::path file = dir_.path / name;
+    writeText(file, lines);
+    return file;
+  }
+
+  // The game's window as X has it: position and size.
+  std::optional<Rect> windowRect() {
+    if (shell("xdotool getwindowgeometry --shell \"$(xdotool search --onlyvisible --name '^Isles' | head -1)\"", 10s) !=
+        0) {
+      return std::nullopt;
+    }
+    std::istringstream in(fileText(run_ / "xdotool.txt"));
+    Rect r;
+    std::string line;
+    int found = 0;
+    while (std::getline(in, line)) {
+      const size_t eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string key = line.substr(0, eq);
+      int* const field = key == "X"        ? &r.x
+                         : key == "Y"      ? &r.y
+                         : key == "WIDTH"  ? &r.width
+                         : key == "HEIGHT" ? &r.height
+                                           : nullptr;
+      if (field == nullptr) continue;
+      *field = std::stoi(line.substr(eq + 1));
+      ++found;
+    }
+    if (found != 4) return std::nullopt;
+    return r;
+  }
+  bool windowBecomes(const Rect& wanted) {
+    return waitUntil([&] { return windowRect() == wanted; }, 10s);
+  }
+
+  // Waits until the run's demo on the disk holds `event`.
+  bool demoReaches(const std::string& demo, ScriptEvent event, std::chrono::milliseconds timeout = 20s) {
+    return waitUntil([&] { return holds(demoOnDisk(run_ / demo), event); }, timeout);
+  }
+
+  // What a headless run of `lines` shows at `frames`, as RGB.
+  Image headlessPicture(const std::string& lines, uint64_t frames) {
+    const fs::path input = script("picture.txt", lines);
+    EXPECT_EQ(isles({"--headless", "--input", input.string(), "--frames", std::to_string(frames), "--screenshot",
+                     "expected.png"}),
+              0);
+    const std::optional<Png> png = readPng(run_ / "expected.png");
+    EXPECT_TRUE(png && png->image.width == PictureWidth && png->image.height == PictureHeight);
+    return png ? png->image : Image{};
+  }
+
+  // Sends a SIGTERM, as a window manager's close does, and waits for the run to end.
+  std::optional<int> closeWindow(const Child& game) {
+    kill(game.pid, SIGTERM);
+    return finish(game);
+  }
+};
+
+// A save lands in the player's data folder, made by the first save, or in the folder
+// --save-dir names; either way the next run loads it from there, and the working
+// directory gets nothing.
+struct SaveCase {
+  const char* name;
+  bool saveDirOption;
+};
+void PrintTo(const SaveCase& c, std::ostream* out) { *out << c.name; }
+
+class SaveFolders : public WindowDesktop, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(SaveFolders, HoldTheSavedGameForTheNextRun) {
+  const bool option = GetParam().saveDirOption;
+  const fs::path saves = option ? dir_.path / "saves" : saveFolder();
+  std::vector<std::string> where;
+  if (option) {
+    fs::create_directories(saves);
+    where = {"--save-dir", saves.string()};
+  }
+  // A walk, so that the saved place is not where a game starts, then S and Z.
+  const std::string saving =
+      "10 type AB\n20 tap Enter\n30 down Right\n60 up Right\n62 down Down\n80 up Down\n"
+      "90 tap S\n96 tap Z\n";
+  const std::string loading = "10 type AB\n20 tap Enter\n40 tap L\n46 tap Z\n";
+  std::vector<std::string> args{"--input",   script("save.txt", saving).string(), "--frames", "110", "--dump-state",
+                                "saved.json"};
+  args.insert(args.end(), where.begin(), where.end());
+  ASSERT_EQ(isles(args), 0) << errors();
+  ASSERT_TRUE(fs::is_regular_file(saves / "SAVEFILE.DAT")) << "no saved game in " << saves;
+  EXPECT_FALSE(fs::exists(run_ / "SAVEFILE.DAT"));
+  if (option) {
+    EXPECT_FALSE(fs::exists(saveFolder())) << "the data folder was made though --save-dir was given";
+  }
+  const std::string saved = fileText(saves / "SAVEFILE.DAT");
+
+  args = {"--input", script("load.txt", loading).string(), "--frames", "70", "--dump-state", "loaded.json"};
+  args.insert(args.end(), where.begin(), where.end());
+  ASSERT_EQ(isles(args), 0) << errors();
+  EXPECT_EQ(fileText(saves / "SAVEFILE.DAT"), saved) << "a load changed the saved game";
+
+  // The same two runs headless, in the working directory, for what they should give.
+  ASSERT_EQ(isles({"--headless", "--input", (dir_.path / "load.txt").string(), "--frames", "70", "--dump-state",
+                   "unsaved.json"}),
+            0);
+  ASSERT_EQ(isles({"--headless", "--input", (dir_.path / "save.txt").string(), "--frames", "110"}), 0);
+  EXPECT_EQ(fileText(run_ / "SAVEFILE.DAT"), saved) << "the window saved another game than the headless run";
+
+  const nlohmann::json before = dump("saved.json"), after = dump("loaded.json"), unsaved = dump("unsaved.json");
+  for (const char* field : {"viewX", "viewY"}) {
+    EXPECT_EQ(after[field], before[field]) << field << " of the loaded game";
+  }
+  EXPECT_NE(std::pair(unsaved["viewX"], unsaved["viewY"]), std::pair(before["viewX"], before["viewY"]))
+      << "the walk before the save did not move the view, so the load proves nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowDesktop, SaveFolders,
+                         ::testing::Values(SaveCase{"InThePlayersDataFolder", false},
+                                           SaveCase{"InTheSaveDirOption", true}),
+                         [](const ::testing::TestParamInfo<SaveCase>& tc) { return std::string(tc.param.name); });
+
+// The first run writes the player's settings file with every setting commented, and makes
+// no data folder while nothing is saved; a later run keeps the player's edit of it.
+TEST_F(WindowDesktop, AFirstRunWritesTheSettingsCommentedAndALaterOneKeepsThem) {
+  ASSERT_EQ(isles({"--frames", "10"}), 0) << errors();
+  ASSERT_TRUE(fs::is_regular_file(settingsFile()));
+  std::istringstream lines(fileText(settingsFile()));
+  std::set<std::string> tables;
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.starts_with("[")) {
+      tables.insert(line);
+    } else {
+      EXPECT_TRUE(line.empty() || line.starts_with("#")) << "a setting not commented: " << line;
+    }
+  }
+  EXPECT_EQ(tables, (std::set<std::string>{"[window]", "[keyboard]", "[keys]", "[controller]"}));
+  EXPECT_EQ(errors(), "") << "the settings written warn of themselves";
+  EXPECT_FALSE(fs::exists(saveFolder())) << "a run that saved nothing made the data folder";
+
+  std::string edited = fileText(settingsFile());
+  const size_t scale = edited.find("# scale = 3");
+  ASSERT_NE(scale, std::string::npos);
+  edited.replace(scale, 11, "scale = 2");
+  writeText(settingsFile(), edited);
+  ASSERT_EQ(isles({"--frames", "10"}), 0) << errors();
+  EXPECT_EQ(fileText(settingsFile()), edited);
+  EXPECT_EQ(errors(), "");
+}
+
+// A settings file with good lines and bad ones: the scale and the key bindings take
+// effect, and each bad line is named once on standard error with its line number. The
+// player's own file or one given with --config; the player's file is never rewritten.
+struct SettingsCase {
+  const char* name;
+  bool configOption;
+};
+void PrintTo(const SettingsCase& c, std::ostream* out) { *out << c.name; }
+
+class SettingsFiles : public WindowDesktop, public ::testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(SettingsFiles, TakeEffectAndWarnOfEachBadLine) {
+  const std::string settings =
+      "# A test's settings: good lines and bad ones.\n"  // 1
+      "[window]\n"                                       // 2
+      "scale = 2\n"                                      // 3
+      "fullscreen = \"yes\"\n"                           // 4: not true or false
+      "[keyboard]\n"                                     // 5
+      "layout = \"sideways\"\n"                          // 6: no such layout
+      "[keys]\n"                                         // 7
+      "Tab = \"Enter\"\n"                                // 8
+      "\"No Such Key\" = \"Space\"\n"                    // 9: no key of SDL's
+      "\"F5\" = \"Jump\"\n"                              // 10: no PC key
+      "this line is not TOML\n"                          // 11
+      "\"Q\" = \"Z\"\n"                                  // 12
+      "[controller]\n"                                   // 13
+      "nosuchcontrol = \"Space\"\n";                     // 14: no control
+  const std::set<int> badLines{4, 6, 9, 10, 11, 14};
+  const bool option = GetParam().configOption;
+  const fs::path file = option ? dir_.path / "my settings.toml" : settingsFile();
+  writeText(file, settings);
+  std::vector<std::string> args{"--record", "demo.txt", "--dump-state", "end.json"};
+  if (option) args.insert(args.end(), {"--config", file.string()});
+
+  const Child game = startIsles(args);
+  ASSERT_TRUE(focusWindow(game)) << "the window did not appear: " << errors();
+  const std::optional<Rect> window = windowRect();
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->width, 640) << "scale = 2 did not take effect: " << text(*window);
+  EXPECT_EQ(window->height, 480) << text(*window);
+  // The name ended with Tab (bound to Enter); the quit answered with Q (bound to Z).
+  ASSERT_EQ(shell("xdotool key --delay 80 a b Tab; sleep 0.3; xdotool key Escape; sleep 0.3; xdotool key q"), 0);
+  ASSERT_EQ(finish(game, KeyedRunTimeout), 0) << "the game did not quit on the bound keys";
+  EXPECT_NE(output().find(ExitWords), std::string::npos) << output();
+  const nlohmann::json end = dump("end.json");
+  EXPECT_EQ(end["playerName"], "AB");
+  EXPECT_EQ(end["exitCode"], 0);
+  const std::vector<uint8_t> bytes = bytesOf(demoOnDisk(run_ / "demo.txt"));
+  EXPECT_TRUE(inOrder(bytes, {0x1E, 0x9E, 0x30, 0xB0, 0x1C, 0x9C, 0x01, 0x81, 0x2C, 0xAC}))
+      << "the bytes:" << hex(bytes);
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0x0F), 0) << "Tab reached the game as itself:" << hex(bytes);
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0x10), 0) << "Q reached the game as itself";
+
+  // One warning a bad line, each with the file's name and the line's number.
+  std::multiset<int> warned;
+  std::istringstream lines(errors());
+  std::string line;
+  const std::string prefix = "isles: " + file.string() + ":";
+  while (std::getline(lines, line)) {
+    ASSERT_TRUE(line.starts_with(prefix)) << "not a warning of a line of the settings: " << line;
+    warned.insert(std::stoi(line.substr(prefix.size())));
+  }
+  EXPECT_EQ(warned, std::multiset<int>(badLines.begin(), badLines.end())) << errors();
+
+  EXPECT_EQ(fileText(file), settings) << "the settings file was changed";
+  if (option) {
+    EXPECT_FALSE(fs::exists(settingsFile())) << "the player's file was written though --config was given";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowDesktop, SettingsFiles,
+                         ::testing::Values(SettingsCase{"ThePlayersOwn", false}, SettingsCase{"TheConfigOption", true}),
+                         [](const ::testing::TestParamInfo<SettingsCase>& tc) { return std::string(tc.param.name); });
+
+// A German layout on the X server, where Z and Y swap places. By label the key labelled Z
+// answers yes; by position the key in the place of a US Z does. The other key of the two
+// sends Y, which the question does not take.
+struct LayoutCase {
+  const char* name;
+  const char* layout;
+  const char* noKey;   // sends the PC's Y
+  const char* yesKey;  // sends the PC's Z
+};
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
+
+class GermanLayout : public WindowDesktop, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(GermanLayout, AnswersYesWithTheKeyOfItsLayout) {
+  if (!onPath("setxkbmap")) GTEST_SKIP() << "setxkbmap is not installed (apt-get install x11-xkb-utils)";
+  ASSERT_EQ(shell("setxkbmap -display \"$DISPLAY\" -layout de && setxkbmap -display \"$DISPLAY\" -query"), 0)
+      << fileText(run_ / "xdotool.txt");
+  ASSERT_TRUE(std::regex_search(fileText(run_ / "xdotool.txt"), std::regex("layout: +de\n")))
+      << "the server did not take the German layout: " << fileText(run_ / "xdotool.txt");
+  const LayoutCase& c = GetParam();
+  writeText(settingsFile(), std::string("[keyboard]\nlayout = \"") + c.layout + "\"\n");
+
+  const Child game = startIsles({"--record", "demo.txt", "--dump-state", "end.json"});
+  ASSERT_TRUE(focusWindow(game)) << "the window did not appear: " << errors();
+  ASSERT_EQ(shell(std::string("xdotool key --delay 80 a b Return; sleep 0.3; xdotool key Escape; sleep 0.3; "
+                              "xdotool key ") +
+                  c.noKey + "; sleep 0.3; xdotool key " + c.yesKey),
+            0);
+  ASSERT_EQ(finish(game, KeyedRunTimeout), 0) << "the game did not quit";
+  EXPECT_EQ(errors(), "");
+  EXPECT_NE(output().find(ExitWords), std::string::npos) << output();
+  EXPECT_EQ(dump("end.json")["exitCode"], 0);
+  // Esc, then Y, which did not end the game, then Z.
+  const std::vector<uint8_t> bytes = bytesOf(demoOnDisk(run_ / "demo.txt"));
+  EXPECT_TRUE(inOrder(bytes, {0x01, 0x81, 0x15, 0x95, 0x2C, 0xAC})) << "the bytes:" << hex(bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowDesktop, GermanLayout,
+                         ::testing::Values(LayoutCase{"ByLabel", "label", "y", "z"},
+                                           LayoutCase{"ByPosition", "position", "z", "y"}),
+                         [](const ::testing::TestParamInfo<LayoutCase>& tc) { return std::string(tc.param.name); });
+
+// SDL's virtual controller, played from a script: the name picked letter by letter, a walk
+// on the pad and the stick, a save and the inventory. The demo the window records replays
+// headless to the same game and the same saved file.
+TEST_F(WindowDesktop, TheVirtualControllerPlaysTheNameAWalkASaveAndTheInventory) {
+  const fs::path controls = script("controller.txt",
+                                   "# B, then 9 (up from B goes by A and round to 9), taken back, then A: \"BA\".\n"
+                                   "10 dpdown 1\n11 dpdown 0\n14 a 1\n15 a 0\n"
+                                   "18 dpup 1\n19 dpup 0\n22 dpup 1\n23 dpup 0\n26 a 1\n27 a 0\n30 b 1\n31 b 0\n"
+                                   "34 dpdown 1\n35 dpdown 0\n38 a 1\n39 a 0\n42 start 1\n43 start 0\n"
+                                   "# Right on the pad, down on the left stick.\n"
+                                   "60 dpright 1\n90 dpright 0\n95 lefty 32767\n115 lefty 0\n"
+                                   "# S and Z: a save. Then the inventory.\n"
+                                   "125 leftshoulder 1\n126 leftshoulder 0\n131 y 1\n132 y 0\n"
+                                   "160 x 1\n161 x 0\n");
+  const std::string frames = "200";
+  ASSERT_EQ(isles({"--controller-script", controls.string(), "--frames", frames, "--record", "demo.txt", "--dump-state",
+                   "window.json"}),
+            0)
+      << errors();
+  EXPECT_EQ(errors(), "");
+  ASSERT_TRUE(fs::is_regular_file(saveFolder() / "SAVEFILE.DAT")) << "the controller's save is not in the data folder";
+  const nlohmann::json window = dump("window.json");
+  EXPECT_EQ(window["playerName"], "BA");
+  EXPECT_EQ(window["inventoryOpen"], 1);
+  const std::vector<uint8_t> bytes = bytesOf(demoOnDisk(run_ / "demo.txt"));
+  EXPECT_TRUE(inOrder(bytes, {0x30, 0xB0, 0x0A, 0x8A, 0x0E, 0x8E, 0x1E, 0x9E, 0x1C, 0x9C,  // B 9 Backspace A Enter
+                              0xE0, 0x4D, 0xE0, 0xCD, 0xE0, 0x50, 0xE0, 0xD0,              // Right, Down
+                              0x1F, 0x9F, 0x2C, 0xAC, 0x17, 0x97}))                        // S, Z, I
+      << "the bytes:" << hex(bytes);
+
+  ASSERT_EQ(isles({"--headless", "--input", "demo.txt", "--frames", frames, "--dump-state", "replay.json"}), 0);
+  expectSameState(window, dump("replay.json"), "the controller's demo replayed headless");
+  EXPECT_EQ(fileText(run_ / "SAVEFILE.DAT"), fileText(saveFolder() / "SAVEFILE.DAT"));
+  ASSERT_EQ(isles({"--headless", "--input", script("name.txt", "10 type BA\n20 tap Enter\n").string(), "--frames",
+                   frames, "--dump-state", "still.json"}),
+            0);
+  const nlohmann::json still = dump("still.json");
+  EXPECT_NE(std::pair(window["viewX"], window["fineX"]), std::pair(still["viewX"], still["fineX"])) << "no walk right";
+  EXPECT_NE(std::pair(window["viewY"], window["fineY"]), std::pair(still["viewY"], still["fineY"])) << "no walk down";
+}
+
+// F12 writes what the window shows as a 1600x1200 RGB PNG in the pictures folder, named by
+// the time, says where on standard output, and keeps the key from the game.
+TEST_F(WindowDesktop, F12WritesA4To3PngOfThePictureInThePicturesFolder) {
+  const std::time_t started = std::time(nullptr);
+  const Child game = startIsles({"--input", script("message.txt", NoSaveMessage).string(), "--record", "demo.txt"});
+  ASSERT_TRUE(focusWindow(game)) << "the window did not appear: " << errors();
+  ASSERT_TRUE(demoReaches("demo.txt", MessageShown)) << "the game did not reach its message";
+  ASSERT_EQ(shell("xdotool key F12"), 0);
+  const std::string said = "isles: screenshot ";
+  ASSERT_TRUE(waitUntil([&] { return output().find('\n', output().find(said)) != std::string::npos; }, 10s))
+      << "no screenshot reported: " << output() << errors();
+  ASSERT_EQ(closeWindow(game), 0);
+  const std::time_t ended = std::time(nullptr);
+  EXPECT_EQ(errors(), "");
+
+  const std::string out = output();
+  const size_t at = out.find(said) + said.size();
+  const fs::path shot = out.substr(at, out.find('\n', at) - at);
+  EXPECT_EQ(shot.parent_path(), shotFolder());
+  std::set<std::string> names;
+  for (std::time_t t = started; t <= ended; ++t) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    std::array<char, 64> name{};
+    std::strftime(name.data(), name.size(), "isles-%Y-%m-%d-%H-%M-%S.png", &local);
+    names.insert(name.data());
+  }
+  EXPECT_TRUE(names.contains(shot.filename().string())) << shot.filename() << " is not named by the time it was taken";
+  EXPECT_EQ(std::distance(fs::directory_iterator(shotFolder()), fs::directory_iterator()), 1);
+
+  const std::optional<Png> png = readPng(shot);
+  ASSERT_TRUE(png) << "not a PNG: " << shot;
+  EXPECT_EQ(png->format, png_uint_32{PNG_FORMAT_RGB}) << "not 8-bit RGB without alpha";
+  ASSERT_EQ(png->image.width, 1600);
+  ASSERT_EQ(png->image.height, 1200);
+  const Image want = laidOut(headlessPicture(NoSaveMessage, MessageFrame), 1600, 1200, {0, 0, 1600, 1200});
+  EXPECT_EQ(difference(png->image, want, {0, 0, 1600, 1200}), "");
+  const std::vector<uint8_t> bytes = bytesOf(demoOnDisk(run_ / "demo.txt"));
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0x58) + std::count(bytes.begin(), bytes.end(), 0xD8), 0)
+      << "F12 reached the game";
+}
+
+// Without a window manager Alt+Enter makes the window a borderless one over the whole
+// screen, which shows the whole picture 4:3 with black beside it; the place is remembered,
+// so the next run opens over the screen again, and Alt+Enter takes it back to its window.
+TEST_F(WindowDesktop, AltEnterOnABareXServerShowsTheWholePictureOverTheScreen) {
+  if (!onPath("xwd")) GTEST_SKIP() << "xwd is not installed (apt-get install x11-apps)";
+  constexpr int Width = 1280, Height = 720;
+  startServer("1280x720x24");
+  const Rect screen{0, 0, Width, Height};
+  const Rect windowed{(Width - 960) / 2, 0, 960, 720};  // scale 3, centred
+
+  const Child game = startIsles({"--input", script("message.txt", NoSaveMessage).string(), "--record", "demo.txt"});
+  ASSERT_TRUE(focusWindow(game)) << "the window did not appear: " << errors();
+  EXPECT_TRUE(windowBecomes(windowed)) << text(windowRect().value_or(Rect{}));
+  ASSERT_TRUE(demoReaches("demo.txt", MessageShown)) << "the game did not reach its message";
+  ASSERT_EQ(shell("xdotool key alt+Return"), 0);
+  ASSERT_TRUE(windowBecomes(screen)) << "the window is " << text(windowRect().value_or(Rect{}));
+
+  const Rect picture = pictureRect(Width, Height);
+  const Image want = laidOut(headlessPicture(NoSaveMessage, MessageFrame), Width, Height, picture);
+  std::string differs = "no capture";
+  const bool shown = waitUntil(
+      [&] {
+        const fs::path capture = run_ / "screen.xwd";
+        if (shell("xwd -root -silent -display \"$DISPLAY\" -out screen.xwd", 10s) != 0) return false;
+        const std::optional<Image> got = readXwd(capture, differs);
+        if (got) differs = difference(*got, want, picture);
+        return got && differs.empty();
+      },
+      10s);
+  EXPECT_TRUE(shown) << differs;
+  ASSERT_EQ(closeWindow(game), 0);
+  EXPECT_EQ(errors(), "");
+  // The Enter of the name, and no other: Alt+Enter is the host's.
+  const std::vector<uint8_t> bytes = bytesOf(demoOnDisk(run_ / "demo.txt"));
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0x1C), 1) << "Enter reached the game";
+  EXPECT_EQ(readWindowPlace(placeFile()), (WindowPlace{windowed.x, windowed.y, windowed.width, windowed.height, true}));
+
+  const Child again = startIsles({});
+  ASSERT_TRUE(focusWindow(again)) << "the window did not appear: " << errors();
+  EXPECT_TRUE(windowBecomes(screen)) << "the remembered fullscreen: " << text(windowRect().value_or(Rect{}));
+  ASSERT_EQ(shell("xdotool key alt+Return"), 0);
+  EXPECT_TRUE(windowBecomes(windowed)) << "back in its window: " << text(windowRect().value_or(Rect{}));
+  ASSERT_EQ(closeWindow(again), 0);
+  EXPECT_EQ(readWindowPlace(placeFile()),
+            (WindowPlace{windowed.x, windowed.y, windowed.width, windowed.height, false}));
+}
+
+// A key pressed and let go between two retraces reaches the game as a press at one and
+// the release at the next, so that a message waiting for Space closes: the hero can walk.
+TEST_F(WindowDesktop, AnInstantTapClosesAMessage) {
+  const Child game = startIsles(
+      {"--input", script("message.txt", NoSaveMessage).string(), "--record", "demo.txt", "--dump-state", "end.json"});
+  ASSERT_TRUE(focusWindow(game)) << "the window did not appear: " << errors();
+  ASSERT_TRUE(demoReaches("demo.txt", MessageShown)) << "the game did not reach its message";
+  ASSERT_EQ(shell("xdotool keydown --delay 0 space keyup --delay 0 space; sleep 0.2; "
+                  "xdotool keydown Right; sleep 0.5; xdotool keyup Right; sleep 0.2; "
+                  "xdotool key Escape; sleep 0.3; xdotool key z"),
+            0);
+  ASSERT_EQ(finish(game, KeyedRunTimeout), 0) << "the game did not quit: the message stayed, or took the keys after it";
+  EXPECT_NE(output().find(ExitWords), std::string::npos) << output();
+
+  const std::vector<ScriptEvent> demo = demoOnDisk(run_ / "demo.txt");
+  const auto press = std::find_if(demo.begin(), demo.end(), [](const ScriptEvent& e) { return e.byte == 0x39; });
+  const auto release = std::find_if(demo.begin(), demo.end(), [](const ScriptEvent& e) { return e.byte == 0xB9; });
+  ASSERT_TRUE(press != demo.end() && release != demo.end()) << "no Space in the demo";
+  EXPECT_EQ(release->frame, press->frame + 1) << "the press at " << press->frame;
+
+  ASSERT_EQ(isles({"--headless", "--input", script("still.txt", NoSaveMessage).string(), "--frames",
+                   std::to_string(MessageFrame), "--dump-state", "still.json"}),
+            0);
+  const nlohmann::json end = dump("end.json"), still = dump("still.json");
+  EXPECT_NE(std::pair(end["viewX"], end["fineX"]), std::pair(still["viewX"], still["fineX"]))
+      << "the hero did not walk: the message stayed";
+}
+
+// The X server dies under a recording: the run ends as a closed window does, with the exit
+// text, its dump, and exit code 3. The demo reached the disk at the save and while the
+// game went on, and it replays headless frame by frame to the same game and save.
+TEST_F(WindowDesktop, AKilledXServerLeavesADemoThatReplaysToTheSameGame) {
+  const fs::path saves = dir_.path / "saves";
+  fs::create_directories(saves);
+  const fs::path input = script("lost.txt",
+                                "10 type AB\n20 tap Enter\n30 down Right\n50 up Right\n"
+                                "72 tap S\n78 tap Z\n100 tap I\n");
+  const Child game = startIsles({"--input", input.string(), "--save-dir", saves.string(), "--record", "demo.txt",
+                                 "--trace", "trace.txt", "--dump-state", "lost.json"});
+  ASSERT_TRUE(waitUntil([&] { return fs::exists(saves / "SAVEFILE.DAT"); }, 20s)) << "no save: " << errors();
+  // Flushed with the save, well before the next flush by time at frame 140.
+  EXPECT_TRUE(demoReaches("demo.txt", {79, 0xAC}, 500ms)) << "the save's Z is not in the demo on the disk";
+  // Flushed by time: the inventory's I has no save after it.
+  ASSERT_TRUE(demoReaches("demo.txt", {101, 0x97})) << "the demo did not reach the disk as the game went on";
+  server_->stop(SIGKILL);
+
+  EXPECT_EQ(finish(game, 10s), 3) << "not the exit code of a lost display; errors: " << errors();
+  EXPECT_NE(errors().find("isles: the display went away"), std::string::npos) << errors();
+  EXPECT_NE(output().find(ExitWords), std::string::npos) << output();
+  const nlohmann::json lost = dump("lost.json");
+  EXPECT_EQ(lost["videoMode"], 3);
+  EXPECT_EQ(lost["exitCode"], 0);
+
+  // The window's trace has every retrace it played; the replay goes one further.
+  const std::string trace = fileText(run_ / "trace.txt");
+  const auto played = static_cast<uint64_t>(std::count(trace.begin(), trace.end(), '\n'));
+  ASSERT_GT(played, 101u);
+  ASSERT_EQ(isles({"--headless", "--input", "demo.txt", "--frames", std::to_string(played), "--trace", "replay.txt"}),
+            0);
+  const std::string replay = fileText(run_ / "replay.txt");
+  EXPECT_EQ(replay.substr(0, trace.size()), trace) << "the replay went another way";
+  EXPECT_EQ(fileText(run_ / "SAVEFILE.DAT"), fileText(saves / "SAVEFILE.DAT"));
+}
+
+}  // namespace
+}  // namespace isles::test
