@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/common/host_actions.h"
 #include "host/common/host_headless.h"
 #include "host/common/input_script.h"
 #include "host/common/key_codes.h"
@@ -26,13 +27,22 @@ namespace isles {
 // (a US keyboard's), or by what they are labelled with.
 enum class KeyLayout : uint8_t { Position, Label };
 
-// A key or a control as the host names it, and the PC key it sends. `where` names the
-// line it came from ("isles.toml:12: "), for the warning if the host does not know it.
+// A key or a control as the host names it, and the PC key it sends, or the host's action it
+// does instead (then pcKey is unused). `where` names the line it came from
+// ("isles.toml:12: "), for the warning if the host does not know it.
 struct KeyBinding {
   std::string hostKey;
   KeyCode pcKey;
   std::string where;
+  std::optional<HostAction> action = std::nullopt;
 };
+
+// How the picture is enlarged: by whole pixels, blended only where a screen row or column
+// falls between two of the game's; each screen pixel the nearest game pixel (exact); or
+// with dark lines between the game's rows, as a VGA monitor showed them.
+enum class PictureFilter : uint8_t { Sharp, Nearest, Crt };
+// Who scales the picture: the GPU where there is a hardware one, or the CPU.
+enum class Renderer : uint8_t { Auto, Gpu, Software };
 
 // Where the window was and how large, to open it there again.
 struct WindowPlace {
@@ -47,6 +57,8 @@ struct WindowOptions {
   bool integerScaling = false;
   bool pauseWhenUnfocused = false;  // the PC's time stands still while another window has the focus
   KeyLayout keyLayout = KeyLayout::Position;
+  PictureFilter filter = PictureFilter::Sharp;
+  Renderer renderer = Renderer::Auto;
   std::vector<KeyBinding> keyBindings;
   std::vector<KeyBinding> controllerBindings;  // hostKey: a controller button or stick direction
   std::optional<WindowPlace> place;            // the remembered window, used unless scale or fullscreen is asked for

@@ -31,6 +31,8 @@ struct RunOptions {
   std::optional<std::filesystem::path> trace;
   std::optional<std::filesystem::path> saveDir;           // where the game saves (default: see below)
   std::optional<std::filesystem::path> controllerScript;  // window only: a virtual controller plays it
+  std::optional<std::filesystem::path> saveState;         // the whole running game written here at the end
+  std::optional<std::filesystem::path> loadState;         // the run starts from this state, not from power-on
   WindowChoices window;
   bool stats = false;
 };
