@@ -74,77 +74,94 @@ std::vector<size_t> chooseBlocks(const std::vector<Block>& distinct, const std::
   return chosen;
 }
 
-}  // namespace
-
-CutResult cutDungeons(std::span<const DungeonDrawing> drawings) {
-  std::vector<Block> distinct;
+// The drawings' blocks, each distinct one once with the number of places it is used, and
+// for every drawing the distinct block at each of its block positions.
+struct DistinctBlocks {
+  std::vector<Block> blocks;
   std::vector<size_t> uses;
-  std::map<Block, size_t> indexOf;
-  std::vector<std::vector<size_t>> positions(drawings.size());  // distinct index per block position
+  std::vector<std::vector<size_t>> positions;  // per drawing: distinct index per block position
+};
 
+DistinctBlocks distinctBlocks(std::span<const DungeonDrawing> drawings) {
+  DistinctBlocks out;
+  std::map<Block, size_t> indexOf;
+  out.positions.resize(drawings.size());
   for (size_t k = 0; k < drawings.size(); ++k) {
     const DungeonDrawing& d = drawings[k];
     if (d.width % BlockWidth != 0 || d.height % BlockHeight != 0 || d.width == 0 || d.height == 0) {
       throw PackError(shownName(d.file) + ": map size " + std::to_string(d.width) + "x" + std::to_string(d.height) +
                       " is not made of whole 20x12 blocks (width a multiple of 20, height a multiple of 12)");
     }
-    if (d.tiles.size() != size_t{d.width} * d.height)
+    if (d.tiles.size() != size_t{d.width} * d.height) {
       throw PackError(shownName(d.file) + ": tile count does not match its size");
+    }
     for (size_t by = 0; by < d.height / BlockHeight; ++by) {
       for (size_t bx = 0; bx < d.width / BlockWidth; ++bx) {
         const Block b = blockAt(d, bx, by);
-        const auto [it, added] = indexOf.try_emplace(b, distinct.size());
+        const auto [it, added] = indexOf.try_emplace(b, out.blocks.size());
         if (added) {
-          distinct.push_back(b);
-          uses.push_back(0);
+          out.blocks.push_back(b);
+          out.uses.push_back(0);
         }
-        ++uses[it->second];
-        positions[k].push_back(it->second);
+        ++out.uses[it->second];
+        out.positions[k].push_back(it->second);
       }
     }
   }
+  return out;
+}
 
-  const std::vector<size_t> chosen = chooseBlocks(distinct, uses);
+// One drawing as block numbers into `stored`, each the nearest stored block, and an
+// override for every tile that differs from it, in reading order.
+CutDungeon cutDrawing(const DungeonDrawing& d, const DistinctBlocks& distinct, size_t k,
+                      const std::vector<Block>& stored) {
+  CutDungeon cut;
+  cut.widthInBlocks = static_cast<uint16_t>(d.width / BlockWidth);
+  cut.heightInBlocks = static_cast<uint16_t>(d.height / BlockHeight);
+  const std::vector<size_t>& positions = distinct.positions[k];
+  for (size_t p = 0; p < positions.size(); ++p) {
+    const Block& drawn = distinct.blocks[positions[p]];
+    size_t number = 0;
+    size_t fewest = BlockTiles + 1;
+    for (size_t i = 0; i < stored.size(); ++i) {
+      const size_t diff = difference(drawn, stored[i]);
+      if (diff < fewest) {
+        fewest = diff;
+        number = i;
+      }
+    }
+    cut.blockNumbers.push_back(static_cast<uint8_t>(number));
+    const size_t bx = p % cut.widthInBlocks;
+    const size_t by = p / cut.widthInBlocks;
+    for (size_t t = 0; t < BlockTiles; ++t) {
+      if (drawn[t] == stored[number][t]) continue;
+      cut.overrides.push_back({static_cast<uint16_t>(bx * BlockWidth + t % BlockWidth),
+                               static_cast<uint16_t>(by * BlockHeight + t / BlockWidth), drawn[t]});
+    }
+  }
+  std::sort(cut.overrides.begin(), cut.overrides.end(),
+            [](const Override& a, const Override& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+  if (cut.overrides.size() > OverrideCapacity) {
+    throw PackError(shownName(d.file) + ": needs " + std::to_string(cut.overrides.size()) +
+                    " single-tile overrides, at most " + std::to_string(OverrideCapacity) +
+                    " fit; make more of its 20x12 blocks alike (the dungeons have " +
+                    std::to_string(distinct.blocks.size()) + " different blocks, AreaBlocks holds " +
+                    std::to_string(AreaBlockCapacity) + ")");
+  }
+  return cut;
+}
+
+}  // namespace
+
+CutResult cutDungeons(std::span<const DungeonDrawing> drawings) {
+  const DistinctBlocks distinct = distinctBlocks(drawings);
   CutResult out;
-  for (const size_t c : chosen) out.blocks.push_back(distinct[c]);
-
+  for (const size_t c : chooseBlocks(distinct.blocks, distinct.uses)) out.blocks.push_back(distinct.blocks[c]);
   for (size_t k = 0; k < drawings.size(); ++k) {
-    const DungeonDrawing& d = drawings[k];
-    CutDungeon cut;
-    cut.widthInBlocks = static_cast<uint16_t>(d.width / BlockWidth);
-    cut.heightInBlocks = static_cast<uint16_t>(d.height / BlockHeight);
-    for (size_t p = 0; p < positions[k].size(); ++p) {
-      const Block& drawn = distinct[positions[k][p]];
-      size_t number = 0;
-      size_t fewest = BlockTiles + 1;
-      for (size_t i = 0; i < out.blocks.size(); ++i) {
-        const size_t diff = difference(drawn, out.blocks[i]);
-        if (diff < fewest) {
-          fewest = diff;
-          number = i;
-        }
-      }
-      cut.blockNumbers.push_back(static_cast<uint8_t>(number));
-      const size_t bx = p % cut.widthInBlocks;
-      const size_t by = p / cut.widthInBlocks;
-      for (size_t t = 0; t < BlockTiles; ++t) {
-        if (drawn[t] == out.blocks[number][t]) continue;
-        cut.overrides.push_back({static_cast<uint16_t>(bx * BlockWidth + t % BlockWidth),
-                                 static_cast<uint16_t>(by * BlockHeight + t / BlockWidth), drawn[t]});
-      }
-    }
-    std::sort(cut.overrides.begin(), cut.overrides.end(),
-              [](const Override& a, const Override& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
-    if (cut.overrides.size() > OverrideCapacity) {
-      throw PackError(shownName(d.file) + ": needs " + std::to_string(cut.overrides.size()) +
-                      " single-tile overrides, at most " + std::to_string(OverrideCapacity) +
-                      " fit; make more of its 20x12 blocks alike (the dungeons have " +
-                      std::to_string(distinct.size()) + " different blocks, AreaBlocks holds " +
-                      std::to_string(AreaBlockCapacity) + ")");
-    }
+    CutDungeon cut = cutDrawing(drawings[k], distinct, k, out.blocks);
     // The stored form must give back the drawing exactly.
-    if (rebuildDungeon(cut, out.blocks) != std::vector<uint8_t>(d.tiles.begin(), d.tiles.end())) {
-      throw std::logic_error(d.file + ": the cut blocks do not rebuild the drawing");
+    if (rebuildDungeon(cut, out.blocks) != std::vector<uint8_t>(drawings[k].tiles.begin(), drawings[k].tiles.end())) {
+      throw std::logic_error(drawings[k].file + ": the cut blocks do not rebuild the drawing");
     }
     out.dungeons.push_back(std::move(cut));
   }

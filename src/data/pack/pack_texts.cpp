@@ -167,17 +167,9 @@ void readPlaces(const toml::table& table, const char* key, size_t offset, const 
   }
 }
 
-}  // namespace
-
-std::optional<Texts> readTexts(const std::filesystem::path& dir, const std::string& name, Refusals* refusals) {
-  const size_t before = refusals ? refusals->count() : 0;
-  const std::string file = shownName(name);
-  std::optional<toml::table> table;
-  if (!check(refusals, [&] { table = parseToml(dir, name); })) return std::nullopt;
-  Texts out;
-
+void readItemNames(const toml::table& table, const std::string& file, Refusals* refusals, Texts& out) {
   const toml::array* items = nullptr;
-  check(refusals, [&] { items = &arrayOf(*table, "item_names", ItemCount, file); });
+  check(refusals, [&] { items = &arrayOf(table, "item_names", ItemCount, file); });
   for (size_t k = 0; items != nullptr && k < ItemCount; ++k) {
     check(refusals, [&] {
       const std::string where = file + ": item_names[" + std::to_string(k) + "] (item " + std::to_string(k + 1) + ")";
@@ -190,36 +182,34 @@ std::optional<Texts> readTexts(const std::filesystem::path& dir, const std::stri
       out.itemNames[k * ItemNameSize + ItemNameLength] = '$';
     });
   }
+}
 
-  const toml::array* menu = nullptr;
-  check(refusals, [&] { menu = &arrayOf(*table, "menu", 4, file); });
-  for (size_t i = 0; menu != nullptr && i < 4; ++i) {
+// Four texts of one line each (the menu, the name prefixes); returns the length of the
+// longest that passed.
+size_t readLines(const toml::table& table, const char* key, const std::string& file, Refusals* refusals,
+                 std::array<std::vector<uint8_t>, 4>& out) {
+  const toml::array* lines = nullptr;
+  check(refusals, [&] { lines = &arrayOf(table, key, 4, file); });
+  size_t longest = 0;
+  for (size_t i = 0; lines != nullptr && i < 4; ++i) {
     check(refusals, [&] {
-      const std::string where = file + ": menu[" + std::to_string(i) + "]";
-      const std::string source = stringOf(menu->get(i), where);
-      out.menu[i] = encode(source, where, false);
-      checkLineLength(out.menu[i], source, LineLength, where, " on a line of the message box");
+      const std::string where = file + ": " + key + "[" + std::to_string(i) + "]";
+      const std::string source = stringOf(lines->get(i), where);
+      out[i] = encode(source, where, false);
+      checkLineLength(out[i], source, LineLength, where, " on a line of the message box");
+      longest = std::max(longest, out[i].size());
     });
   }
+  return longest;
+}
 
-  // A refused prefix does not count towards the longest; the names are checked against
-  // the prefixes that passed.
-  const toml::array* prefixes = nullptr;
-  check(refusals, [&] { prefixes = &arrayOf(*table, "name_prefixes", 4, file); });
-  size_t longestPrefix = 0;
-  for (size_t i = 0; prefixes != nullptr && i < 4; ++i) {
-    check(refusals, [&] {
-      const std::string where = file + ": name_prefixes[" + std::to_string(i) + "]";
-      const std::string source = stringOf(prefixes->get(i), where);
-      out.prefixes[i] = encode(source, where, false);
-      checkLineLength(out.prefixes[i], source, LineLength, where, " on a line of the message box");
-      longestPrefix = std::max(longestPrefix, out.prefixes[i].size());
-    });
-  }
-
+// The names are checked against the longest prefix that passed: the name answer is the
+// prefix and the name on one line.
+void readCharacters(const toml::table& table, const std::string& file, size_t longestPrefix, Refusals* refusals,
+                    Texts& out) {
   const toml::array* characters = nullptr;
   check(refusals, [&] {
-    const toml::node* node = table->get("characters");
+    const toml::node* node = table.get("characters");
     const toml::array* array = node ? node->as_array() : nullptr;
     if (!array || !array->is_array_of_tables()) {
       throw PackError(file + ": no [[characters]] tables (35 of them, one per character number)");
@@ -239,7 +229,6 @@ std::optional<Texts> readTexts(const std::filesystem::path& dir, const std::stri
         const std::string source = stringOf(character.get(Fields[f]), where);
         std::vector<uint8_t> text = encode(source, where, f != 0);
         if (f == 0) {
-          // The name answer is the prefix and the name on one line.
           checkLineLength(text, source, LineLength - longestPrefix, where,
                           " behind the longest name prefix (" + std::to_string(longestPrefix) + " characters) on one " +
                               std::to_string(LineLength) + "-character line");
@@ -250,6 +239,20 @@ std::optional<Texts> readTexts(const std::filesystem::path& dir, const std::stri
       });
     }
   }
+}
+
+}  // namespace
+
+std::optional<Texts> readTexts(const std::filesystem::path& dir, const std::string& name, Refusals* refusals) {
+  const size_t before = refusals ? refusals->count() : 0;
+  const std::string file = shownName(name);
+  std::optional<toml::table> table;
+  if (!check(refusals, [&] { table = parseToml(dir, name); })) return std::nullopt;
+  Texts out;
+  readItemNames(*table, file, refusals, out);
+  readLines(*table, "menu", file, refusals, out.menu);
+  const size_t longestPrefix = readLines(*table, "name_prefixes", file, refusals, out.prefixes);
+  readCharacters(*table, file, longestPrefix, refusals, out);
   if (refusals != nullptr && refusals->count() != before) return std::nullopt;
   return out;
 }

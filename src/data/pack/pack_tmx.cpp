@@ -182,6 +182,94 @@ std::vector<MapObject> readObjects(const pugi::xml_node& group, const std::strin
   return objects;
 }
 
+// The map element's own attributes: orthogonal, finite, 16x16 tiles, a size the view and
+// the map record can hold.
+void readMapSize(const pugi::xml_node& map, const std::string& file, MapSource& out) {
+  expectAttribute(map, "orientation", "orthogonal", file);
+  expectAttribute(map, "infinite", "0", file);
+  intAttribute(map, "tilewidth", TileSize, TileSize, file);
+  intAttribute(map, "tileheight", TileSize, TileSize, file);
+  const int64_t w = intAttribute(map, "width", 1, 65535, file);
+  const int64_t h = intAttribute(map, "height", 1, 65535, file);
+  const std::string size = std::to_string(w) + "x" + std::to_string(h);
+  if (w < BlockWidth || h < BlockHeight) {
+    throw PackError(file + ": map size " + size + " is smaller than the 20x12 view");
+  }
+  if (w * h >= 65536) {
+    throw PackError(file + ": map size " + size + " has " + std::to_string(w * h) +
+                    " tiles; a map record holds fewer than 65536");
+  }
+  out.width = static_cast<uint16_t>(w);
+  out.height = static_cast<uint16_t>(h);
+}
+
+// What the map's children may be, in the order Tiled writes them: one external tileset
+// (tiles.tsx), one tile layer after it, each object layer at most once, the map's
+// properties. Anything else (editor settings) does not reach the game.
+class MapChildren {
+ public:
+  MapChildren(const std::string& name, const std::string& file, MapSource& out)
+      : mapFolder_(std::filesystem::path(name).parent_path()), file_(file), out_(out) {}
+
+  void read(const pugi::xml_node& child) {
+    const std::string_view tag = child.name();
+    if (tag == "tileset") {
+      tileset(child);
+    } else if (tag == "layer") {
+      if (++layers_ > 1) throw PackError(file_ + ": has more than one tile layer");
+      if (tilesets_ == 0) throw PackError(file_ + ": the tile layer comes before the tileset");
+      out_.tiles = readTileLayer(child, out_.width, out_.height, firstGid_, file_);
+    } else if (tag == "objectgroup") {
+      objectLayer(child);
+    } else if (tag == "properties") {
+      out_.dark = boolProperty(child, "dark", file_);
+    } else if (tag == "group" || tag == "imagelayer") {
+      throw PackError(file_ + ": has a " + std::string(tag) +
+                      "; a map holds one tile layer and the object layers exits, blocks, locks, characters");
+    }
+  }
+
+  void finish() const {
+    if (tilesets_ == 0) throw PackError(file_ + ": uses no tileset; it needs tiles.tsx");
+    if (layers_ == 0) throw PackError(file_ + ": has no tile layer");
+  }
+
+ private:
+  static constexpr std::array<const char*, 4> LayerNames{"exits", "blocks", "locks", "characters"};
+
+  void tileset(const pugi::xml_node& child) {
+    if (++tilesets_ > 1) throw PackError(file_ + ": uses more than one tileset; only tiles.tsx");
+    const std::string source = child.attribute("source").value();
+    if (source.empty() || !samePath(mapFolder_ / source, "tiles.tsx")) {
+      throw PackError(file_ + ": tileset " + (source.empty() ? std::string("(embedded)") : quotedValue(source)) +
+                      " must be the external tileset tiles.tsx of the data folder");
+    }
+    firstGid_ = intAttribute(child, "firstgid", 1, 0x0FFFFFFF, file_ + ": tileset");
+  }
+
+  void objectLayer(const pugi::xml_node& child) {
+    const std::string layerName = child.attribute("name").value();
+    size_t k = 0;
+    while (k < LayerNames.size() && layerName != LayerNames[k]) ++k;
+    if (k == LayerNames.size()) {
+      throw PackError(file_ + ": object layer " + quotedValue(layerName) +
+                      " is none of exits, blocks, locks, characters");
+    }
+    if (seen_[k]) throw PackError(file_ + ": object layer " + layerName + " appears twice");
+    seen_[k] = true;
+    std::vector<MapObject>* const lists[] = {&out_.exits, &out_.blocks, &out_.locks, &out_.characters};
+    *lists[k] = readObjects(child, file_ + ": " + layerName);
+  }
+
+  const std::filesystem::path mapFolder_;
+  const std::string& file_;
+  MapSource& out_;
+  int64_t firstGid_ = 0;
+  size_t tilesets_ = 0;
+  size_t layers_ = 0;
+  std::array<bool, LayerNames.size()> seen_{};
+};
+
 }  // namespace
 
 int64_t MapObject::property(const std::string& key) const {
@@ -224,67 +312,10 @@ MapSource readTmx(const std::filesystem::path& dir, const std::string& name) {
 
   MapSource out;
   out.file = name;
-  expectAttribute(map, "orientation", "orthogonal", file);
-  expectAttribute(map, "infinite", "0", file);
-  intAttribute(map, "tilewidth", TileSize, TileSize, file);
-  intAttribute(map, "tileheight", TileSize, TileSize, file);
-  const int64_t w = intAttribute(map, "width", 1, 65535, file);
-  const int64_t h = intAttribute(map, "height", 1, 65535, file);
-  const std::string size = std::to_string(w) + "x" + std::to_string(h);
-  if (w < BlockWidth || h < BlockHeight) {
-    throw PackError(file + ": map size " + size + " is smaller than the 20x12 view");
-  }
-  if (w * h >= 65536) {
-    throw PackError(file + ": map size " + size + " has " + std::to_string(w * h) +
-                    " tiles; a map record holds fewer than 65536");
-  }
-  out.width = static_cast<uint16_t>(w);
-  out.height = static_cast<uint16_t>(h);
-
-  int64_t firstGid = 0;
-  size_t tilesets = 0;
-  size_t layers = 0;
-  std::array<bool, 4> seen{};
-  static constexpr std::array<const char*, 4> LayerNames{"exits", "blocks", "locks", "characters"};
-  const std::filesystem::path mapFolder = std::filesystem::path(name).parent_path();
-
-  for (const pugi::xml_node child : map.children()) {
-    const std::string_view tag = child.name();
-    if (tag == "tileset") {
-      if (++tilesets > 1) throw PackError(file + ": uses more than one tileset; only tiles.tsx");
-      const std::string source = child.attribute("source").value();
-      if (source.empty() || !samePath(mapFolder / source, "tiles.tsx")) {
-        throw PackError(file + ": tileset " + (source.empty() ? std::string("(embedded)") : quotedValue(source)) +
-                        " must be the external tileset tiles.tsx of the data folder");
-      }
-      firstGid = intAttribute(child, "firstgid", 1, 0x0FFFFFFF, file + ": tileset");
-    } else if (tag == "layer") {
-      if (++layers > 1) throw PackError(file + ": has more than one tile layer");
-      if (tilesets == 0) throw PackError(file + ": the tile layer comes before the tileset");
-      out.tiles = readTileLayer(child, out.width, out.height, firstGid, file);
-    } else if (tag == "objectgroup") {
-      const std::string layerName = child.attribute("name").value();
-      size_t k = 0;
-      while (k < LayerNames.size() && layerName != LayerNames[k]) ++k;
-      if (k == LayerNames.size()) {
-        throw PackError(file + ": object layer " + quotedValue(layerName) +
-                        " is none of exits, blocks, locks, characters");
-      }
-      if (seen[k]) throw PackError(file + ": object layer " + layerName + " appears twice");
-      seen[k] = true;
-      std::vector<MapObject> objects = readObjects(child, file + ": " + layerName);
-      std::vector<MapObject>* const lists[] = {&out.exits, &out.blocks, &out.locks, &out.characters};
-      *lists[k] = std::move(objects);
-    } else if (tag == "properties") {
-      out.dark = boolProperty(child, "dark", file);
-    } else if (tag == "group" || tag == "imagelayer") {
-      throw PackError(file + ": has a " + std::string(tag) +
-                      "; a map holds one tile layer and the object layers exits, blocks, locks, characters");
-    }
-    // Anything else (editor settings) does not reach the game.
-  }
-  if (tilesets == 0) throw PackError(file + ": uses no tileset; it needs tiles.tsx");
-  if (layers == 0) throw PackError(file + ": has no tile layer");
+  readMapSize(map, file, out);
+  MapChildren children(name, file, out);
+  for (const pugi::xml_node child : map.children()) children.read(child);
+  children.finish();
   return out;
 }
 
