@@ -13,8 +13,8 @@
 #include <map>
 #include <sstream>
 
+#include "support/bad_data_folders.h"
 #include "support/child_process.h"
-#include "support/png_craft.h"
 #include "support/temp_dir.h"
 #include "support/text_file.h"
 
@@ -27,26 +27,6 @@ constexpr std::chrono::seconds TimeLimit{5};
 constexpr std::chrono::seconds KillAfter{10};
 constexpr long MemoryLimitKiB = 512 * 1024;
 constexpr size_t LineLimit = 300;
-void replaceBy(const fs::path& p, const std::function<void(const fs::path&)>& make) {
-  fs::remove(p);
-  make(p);
-}
-
-// ---- PNGs written by hand ----
-
-// An indexed PNG whose header says width x height, with `texts` compressed text chunks of
-// a megabyte of zeros each (a kilobyte in the file).
-std::string pngClaiming(uint32_t width, uint32_t height, size_t texts = 0) {
-  std::string header;
-  putBig(header, width);
-  putBig(header, height);
-  header += std::string{8, 3, 0, 0, 0};
-  std::string png = "\x89PNG\r\n\x1A\n" + chunk("IHDR", header) + chunk("PLTE", std::string(768, '\0'));
-  const std::string text = deflated(std::string(size_t{1} << 20, '\0'));
-  for (size_t i = 0; i < texts; ++i) png += chunk("zTXt", "note" + std::to_string(i) + std::string(2, '\0') + text);
-  return png + chunk("IDAT", deflated(std::string(13 * 10, '\0'))) + chunk("IEND", "");
-}
-
 // ---- what a folder holds, to see that a run changed nothing ----
 
 // Every entry under `dir` (links not followed): its kind, and for a file its size, time
@@ -68,92 +48,6 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
   }
   return out;
 }
-
-// ---- the cases ----
-
-struct FolderCase {
-  const char* name;
-  const char* folderName;
-  std::function<void(const fs::path& dir)> breakIt;
-  std::vector<std::string> named;  // in the message: the file, and what is wrong
-  bool severalLines = false;       // several problems: a line each
-};
-
-void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
-
-const FolderCase FolderCases[] = {
-    {"a gigabyte of texts",
-     "world",
-     [](const fs::path& d) { fs::resize_file(d / "texts.toml", size_t{1} << 30); },
-     {"texts.toml: is 1073741824 bytes"}},
-    {"a FIFO in place of a map",
-     "world",
-     [](const fs::path& d) {
-       replaceBy(d / "maps/area03.tmx", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); });
-     },
-     {"maps/area03.tmx: is a FIFO"}},
-    {"dev zero in place of a map",
-     "world",
-     [](const fs::path& d) {
-       replaceBy(d / "maps/area04.tmx", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); });
-     },
-     {"maps/area04.tmx: is a character device"}},
-    {"a folder in place of a map",
-     "world",
-     [](const fs::path& d) { replaceBy(d / "maps/area05.tmx", [](const fs::path& p) { fs::create_directory(p); }); },
-     {"maps/area05.tmx: is a folder"}},
-    {"a character name of a million letters",
-     "world",
-     [](const fs::path& d) {
-       std::string s = readText(d / "texts.toml");
-       const size_t open = s.find("\nname = \"") + 9;
-       s.replace(open, s.find('"', open) - open, std::string(1000000, 'N'));
-       writeText(d / "texts.toml", s);
-     },
-     {"texts.toml: character 0 name: 'NNNN", "(1000000 bytes)"}},
-    {"a form feed in a map cell",
-     "world",
-     [](const fs::path& d) { insertAfter(d / "maps/area01.tmx", "<data encoding=\"csv\">\n", "\f"); },
-     {"maps/area01.tmx: tile (0, 0): '\\x0C"}},
-    {"a line break in the folder's name",
-     "my\nworld",
-     [](const fs::path& d) {
-       fs::remove(d / "texts.toml");
-       fs::remove(d / "sequences.toml");
-     },
-     {"my\\nworld': 2 problems", "texts.toml: missing", "sequences.toml: missing"},
-     true},
-    {"a line break in a map's file name",
-     "world",
-     [](const fs::path& d) { writeText(d / "maps/area\n7.tmx", ""); },
-     {"'maps/area\\n7.tmx': is not an area map name"}},
-    {"a PNG claiming 65535x65535 pixels",
-     "world",
-     [](const fs::path& d) { writeText(d / "sprites/heart.png", pngClaiming(65535, 65535)); },
-     {"sprites/heart.png: image is 65535x65535 pixels"}},
-    {"a PNG holding a gigabyte of compressed texts",
-     "world",
-     [](const fs::path& d) { writeText(d / "sprites/heart.png", pngClaiming(12, 11, 900)); },
-     {"sprites/heart.png: image is 12x11 pixels"}},
-    // The largest files the limits let through, made of what costs a reader the most.
-    {"a map of a million nested elements",
-     "world",
-     [](const fs::path& d) {
-       std::string s = "<?xml version=\"1.0\"?>\n";
-       while (s.size() + 8 < (size_t{4} << 20)) s += "<a>";
-       writeText(d / "maps/area06.tmx", s);
-     },
-     {"maps/area06.tmx: line"}},
-    {"texts of half a million numbers",
-     "world",
-     [](const fs::path& d) {
-       std::string s = "item_names = [";
-       while (s.size() + 4 < (size_t{1} << 20)) s += "1,";
-       writeText(d / "texts.toml", s + "1]\n");
-     },
-     {"texts.toml: item_names has 5", " entries, must have 21", "texts.toml: no menu"},
-     true},
-};
 
 enum class Program { Isles, Pack };
 
@@ -179,7 +73,7 @@ Ran runOn(Program program, const fs::path& dataDir) {
   return r;
 }
 
-class BadDataFolder : public ::testing::TestWithParam<std::tuple<FolderCase, Program>> {};
+class BadDataFolder : public ::testing::TestWithParam<std::tuple<BadFolderCase, Program>> {};
 
 TEST_P(BadDataFolder, IsRefusedQuicklyOnBoundedLinesNamingTheFile) {
   const auto& [c, program] = GetParam();
@@ -215,7 +109,7 @@ TEST_P(BadDataFolder, IsRefusedQuicklyOnBoundedLinesNamingTheFile) {
       EXPECT_TRUE(line.starts_with("isles-pack: ")) << line;
     }
   }
-  if (!c.severalLines) {
+  if (!c.severalProblems) {
     EXPECT_EQ(count, 1u) << r.err;
   }
   for (const std::string& part : c.named)
@@ -225,12 +119,11 @@ TEST_P(BadDataFolder, IsRefusedQuicklyOnBoundedLinesNamingTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DataFailure, BadDataFolder,
-                         ::testing::Combine(::testing::ValuesIn(FolderCases),
+                         ::testing::Combine(::testing::ValuesIn(badFolderCases()),
                                             ::testing::Values(Program::Isles, Program::Pack)),
-                         [](const ::testing::TestParamInfo<std::tuple<FolderCase, Program>>& param) {
-                           std::string n = std::get<0>(param.param).name;
-                           for (char& ch : n) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                           return n + (std::get<1>(param.param) == Program::Isles ? "_isles" : "_isles_pack");
+                         [](const ::testing::TestParamInfo<std::tuple<BadFolderCase, Program>>& param) {
+                           return testName(std::get<0>(param.param)) +
+                                  (std::get<1>(param.param) == Program::Isles ? "_isles" : "_isles_pack");
                          });
 
 // ---- the packer's command line ----

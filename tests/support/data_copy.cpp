@@ -9,16 +9,17 @@
 
 #include "data/pack/packer.h"
 #include "game/game.h"
+#include "support/text_file.h"
 
 namespace isles::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + file.string());
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// A map of the copy, which must be there.
+std::string readMap(const fs::path& file) {
+  if (!fs::is_regular_file(file)) throw std::runtime_error("cannot read " + file.string());
+  return readText(file);
 }
 
 // Where the CSV cells of a map's one tile layer lie in its text, and how to read them.
@@ -62,13 +63,13 @@ struct TileLayer {
 
 }  // namespace
 
-DataCopy::DataCopy() {
-  fs::copy(fs::path(ISLES_SOURCE_DIR) / "data", dir_.path,
+DataCopy::DataCopy(const std::string& folderName) : path_(folderName.empty() ? dir_.path : dir_.path / folderName) {
+  fs::copy(fs::path(ISLES_SOURCE_DIR) / "data", path_,
            fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
 uint8_t DataCopy::tile(const std::string& map, uint16_t x, uint16_t y) const {
-  const std::string text = readText(dir_.path / map);
+  const std::string text = readMap(path_ / map);
   const TileLayer layer = TileLayer::of(text, map);
   const auto [at, length] = layer.cell(text, x, y, map);
   // The flip and rotation bits are not part of the tile.
@@ -77,20 +78,20 @@ uint8_t DataCopy::tile(const std::string& map, uint16_t x, uint16_t y) const {
 }
 
 void DataCopy::setTile(const std::string& map, uint16_t x, uint16_t y, uint8_t tile) {
-  std::string text = readText(dir_.path / map);
+  std::string text = readMap(path_ / map);
   const TileLayer layer = TileLayer::of(text, map);
   const auto [at, length] = layer.cell(text, x, y, map);
   text.replace(at, length, std::to_string(tile + layer.firstGid));
   std::ofstream out(dir_.path / map, std::ios::binary | std::ios::trunc);
   out << text;
-  if (!out.flush()) throw std::runtime_error("cannot write " + (dir_.path / map).string());
+  if (!out.flush()) throw std::runtime_error("cannot write " + (path_ / map).string());
 }
 
 uint8_t DataCopy::repaintWalkable(const std::string& map, uint16_t x, uint16_t y) {
   const uint8_t before = tile(map, x, y);
   if (before >= FirstSolidTile)
     throw std::runtime_error(map + ": tile " + std::to_string(x) + "," + std::to_string(y) + " is solid");
-  const std::string text = readText(dir_.path / map);
+  const std::string text = readMap(path_ / map);
   const TileLayer layer = TileLayer::of(text, map);
   std::istringstream cells(text.substr(layer.begin, layer.end - layer.begin));
   for (std::string cell; std::getline(cells >> std::ws, cell, ',');) {
@@ -104,6 +105,6 @@ uint8_t DataCopy::repaintWalkable(const std::string& map, uint16_t x, uint16_t y
   throw std::runtime_error(map + " uses no second walkable tile");
 }
 
-DataBlocks DataCopy::pack() const { return packDataFolder(dir_.path); }
+DataBlocks DataCopy::pack() const { return packDataFolder(path_); }
 
 }  // namespace isles::test

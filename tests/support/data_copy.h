@@ -14,9 +14,12 @@ namespace isles::test {
 
 class DataCopy {
  public:
-  DataCopy();
+  // The copy is the temporary folder itself, or a folder of that name inside it.
+  explicit DataCopy(const std::string& folderName = "");
 
-  const std::filesystem::path& path() const { return dir_.path; }
+  const std::filesystem::path& path() const { return path_; }
+  // The temporary folder the copy lies in (for files that must be outside the copy).
+  const std::filesystem::path& outside() const { return dir_.path; }
 
   // The tile number at (x, y) of the tile layer of `map` ("maps/area05.tmx"), and setting
   // it: the cell is rewritten as GID tile + firstgid, the rest of the file stays as it is.
@@ -31,6 +34,7 @@ class DataCopy {
 
  private:
   TempDir dir_{"isles-data-copy"};
+  std::filesystem::path path_;
 };
 
 }  // namespace isles::test
