@@ -120,6 +120,8 @@ struct EditCase {
   std::function<std::optional<std::string>(DataCopy&)> edit;
 };
 
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.what; }
+
 const EditCase EditCases[] = {
     {"a walkable tile in a house becomes another walkable tile",
      [](DataCopy& data) -> std::optional<std::string> {

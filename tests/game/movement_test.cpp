@@ -103,6 +103,8 @@ struct SlideCase {
   Facing expectFacing;
 };
 
+void PrintTo(const SlideCase& c, std::ostream* os) { *os << c.what; }
+
 class Slides : public ::testing::TestWithParam<SlideCase> {};
 
 TEST_P(Slides, Thresholds) {

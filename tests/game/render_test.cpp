@@ -23,6 +23,11 @@ struct ViewCase {
   uint16_t width, height, viewX, viewY, fineX, fineY;
 };
 
+void PrintTo(const ViewCase& c, std::ostream* os) {
+  *os << c.width << "x" << c.height << " map, view (" << c.viewX << ", " << c.viewY << ") + (" << c.fineX << ", "
+      << c.fineY << ")";
+}
+
 class DrawMapMatchesReference : public ::testing::TestWithParam<ViewCase> {};
 
 TEST_P(DrawMapMatchesReference, PixelForPixel) {
@@ -104,6 +109,8 @@ struct SpriteCase {
   uint16_t standing, walkPhase;
   uint8_t expected;  // the value the fixture's chosen sprite is painted with
 };
+
+void PrintTo(const SpriteCase& c, std::ostream* os) { *os << c.what; }
 
 class DrawPlayerChoice : public ::testing::TestWithParam<SpriteCase> {};
 

@@ -114,6 +114,8 @@ struct KeyCase {
   uint16_t standing;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.what << " " << ::testing::PrintToString(c.bytes); }
+
 class KeyboardHandler : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyboardHandler, FlagsAndFacing) {

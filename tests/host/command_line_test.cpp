@@ -69,6 +69,10 @@ struct UsageCase {
   const char* message;
 };
 
+void PrintTo(const UsageCase& c, std::ostream* os) {
+  for (const std::string_view a : c.args) *os << ::testing::PrintToString(std::string(a)) << ' ';
+}
+
 class CommandLineRefusals : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(CommandLineRefusals, NameTheOption) { EXPECT_EQ(usageRefusal(GetParam().args), GetParam().message); }

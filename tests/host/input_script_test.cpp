@@ -46,6 +46,8 @@ struct ScriptCase {
   Events expected;
 };
 
+void PrintTo(const ScriptCase& c, std::ostream* os) { *os << ::testing::PrintToString(std::string(c.text)); }
+
 class ScriptForms : public ::testing::TestWithParam<ScriptCase> {};
 
 TEST_P(ScriptForms, ExpandToTheBytesOfTheKeyboard) {
@@ -114,6 +116,8 @@ struct RefusalCase {
   const char* message;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << ::testing::PrintToString(std::string(c.text)); }
+
 class ScriptRefusals : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(ScriptRefusals, NameTheLine) { EXPECT_EQ(refusal(GetParam().text), GetParam().message); }
@@ -128,6 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"1.5 down A", "s.txt:1: bad frame number '1.5'"},
         RefusalCase{"99999999999999999999999 down A", "s.txt:1: bad frame number '99999999999999999999999'"},
         RefusalCase{"10 down A\n10 up A\n5 down B", "s.txt:3: frame 5 comes before frame 10 of an earlier line"},
+        // One frame back is already back.
+        RefusalCase{"10 down A\n9 up A", "s.txt:2: frame 9 comes before frame 10 of an earlier line"},
         RefusalCase{"1 press A", "s.txt:1: unknown verb 'press'"},
         RefusalCase{"1", "s.txt:1: missing event after the frame number"},
         RefusalCase{"1 down", "s.txt:1: missing key"},

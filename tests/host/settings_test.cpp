@@ -76,6 +76,10 @@ struct BadLine {
   const char* warning;  // the one warning, in full
 };
 
+void PrintTo(const BadLine& c, std::ostream* os) {
+  *os << c.name << ": " << ::testing::PrintToString(std::string(c.text));
+}
+
 class BadSettings : public ::testing::TestWithParam<BadLine> {};
 
 // Each bad line is named in one warning, and the good lines around it still count.
@@ -165,6 +169,8 @@ struct DirsCase {
   std::map<std::string, std::string> env;
   std::optional<UserDirs> expected;
 };
+
+void PrintTo(const DirsCase& c, std::ostream* os) { *os << c.name; }
 
 class PlayersFolders : public ::testing::TestWithParam<DirsCase> {};
 

@@ -39,6 +39,8 @@ struct Kind {
   mode_t type;
 };
 
+void PrintTo(const Kind& k, std::ostream* os) { *os << k.name; }
+
 void makeFifo(const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << std::strerror(errno); }
 
 void makeDirectory(const fs::path& path) { fs::create_directory(path); }

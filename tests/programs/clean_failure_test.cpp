@@ -131,6 +131,8 @@ struct OddCase {
   std::set<std::string> written = {};  // what the run may add to the directory
 };
 
+void PrintTo(const OddCase& c, std::ostream* os) { *os << c.name << " " << ::testing::PrintToString(c.args); }
+
 std::string repeated(char c, size_t n) { return std::string(n, c); }
 
 // Bytes that look like nothing, the same on every run.
@@ -283,6 +285,8 @@ struct SaveFileKind {
   const char* name;
   void (*make)(const fs::path& path);
 };
+
+void PrintTo(const SaveFileKind& k, std::ostream* os) { *os << k.name; }
 
 class SaveFileOfAnotherKind : public ::testing::TestWithParam<SaveFileKind> {
  protected:

@@ -214,6 +214,8 @@ struct BotCase {
   bool plays;  // else it stops, naming the step and the place
 };
 
+void PrintTo(const BotCase& c, std::ostream* os) { *os << c.what << (c.plays ? " (plays)" : " (stops)"); }
+
 void wallBesideTheSmithyChest(test::DataCopy& data) {
   const MapTile t = besideTheSmithyChest();
   data.setTile(t.map(), t.x, t.y, FirstSolidTile);

@@ -260,6 +260,15 @@ struct ChangeCase {
   std::optional<RowSpan> expected;
 };
 
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+  *os << "bytes changed " << ::testing::PrintToString(c.changedBytes) << ", rows ";
+  if (c.expected) {
+    *os << c.expected->first << " to " << c.expected->end;
+  } else {
+    *os << "none";
+  }
+}
+
 class ChangedRows : public ::testing::TestWithParam<ChangeCase> {};
 
 TEST_P(ChangedRows, SpanFromFirstToLastDifferingRow) {
