@@ -3,7 +3,6 @@
 // picture is enlarged by the largest whole multiple that fits, pixel for pixel, and
 // centred on transparency, so it stays sharp at every size (24x24 gets it 1:1 with a
 // 4-pixel margin).
-#include <png.h>
 
 #include <charconv>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/png/png_file.h"
 #include "data/data_blocks.h"
 #include "pc/vga.h"
 
@@ -61,22 +61,9 @@ std::vector<Rgba> enlarge(const std::vector<Rgba>& picture, uint32_t size) {
 
 // Written under a temporary name and renamed, so that a failure leaves no half icon.
 bool writeRgbaPng(const std::filesystem::path& file, const std::vector<Rgba>& pixels, uint32_t size) {
-  const std::filesystem::path temporary = file.string() + ".new";
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = size;
-  image.height = size;
-  image.format = PNG_FORMAT_RGBA;
-  const bool written = png_image_write_to_file(&image, temporary.c_str(), 0, pixels.data(), 0, nullptr) != 0;
-  png_image_free(&image);
-  std::error_code ec;
-  if (written) std::filesystem::rename(temporary, file, ec);
-  if (!written || ec) {
-    std::filesystem::remove(temporary, ec);
-    return false;
-  }
-  return true;
+  const PngPicture picture{PngPicture::Format::Rgba, size, size, reinterpret_cast<const uint8_t*>(pixels.data())};
+  std::string why;
+  return replacePngFile(file, picture, why);
 }
 
 int run(int argc, char** argv) {

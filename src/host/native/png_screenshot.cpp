@@ -1,6 +1,5 @@
 #include "host/native/png_screenshot.h"
 
-#include <png.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -8,30 +7,23 @@
 #include <cstring>
 #include <string>
 
+#include "base/png/png_file.h"
 #include "base/quote.h"
 
 namespace isles {
 
 void writePng(const Screenshot& shot, const std::filesystem::path& file) {
-  // The simplified API reports errors in the image instead of through longjmp.
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = ScreenWidth;
-  image.height = ScreenHeight;
-  image.format = PNG_FORMAT_RGB_COLORMAP;
-  image.colormap_entries = 256;
-  // Opened here rather than by png_image_write_to_file, which removes whatever the name
-  // is when a write fails: /dev/full, for one, when run as root.
+  // Opened here rather than by libpng, which removes whatever the name is when a write
+  // fails: /dev/full, for one, when run as root.
   const std::string shown = quotedPath(file);
   std::FILE* const out = std::fopen(file.c_str(), "wb");
   if (out == nullptr) throw ScreenshotError("cannot write the screenshot " + shown + ": " + std::strerror(errno));
   struct stat info {};
   const bool regular = ::fstat(::fileno(out), &info) == 0 && S_ISREG(info.st_mode);
-  const bool encoded =
-      png_image_write_to_stdio(&image, out, 0, shot.pixels.data(), ScreenWidth, shot.palette.data()) != 0;
-  const std::string why = encoded ? "" : image.message[0] != '\0' ? image.message : "write failed";
-  png_image_free(&image);
+  const PngPicture picture{PngPicture::Format::Indexed, ScreenWidth, ScreenHeight, shot.pixels.data(),
+                           shot.palette.data()};
+  std::string why;
+  const bool encoded = encodePng(out, picture, why);
   int error = 0;
   const bool flushed = std::fflush(out) == 0 && std::ferror(out) == 0;
   if (!flushed) error = errno;

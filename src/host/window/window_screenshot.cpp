@@ -1,7 +1,6 @@
 #include "host/window/window_screenshot.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <array>
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/png/png_file.h"
 #include "base/quote.h"
 
 namespace isles {
@@ -74,14 +74,9 @@ std::filesystem::path writeWindowShot(const Pc& pc, const std::filesystem::path&
     throw WindowShotError("cannot write a screenshot in " + quotedPath(folder) + ": " + std::strerror(errno));
 
   const std::vector<uint8_t> rgb = enlarged(pc);
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = ShotWidth;
-  image.height = ShotHeight;
-  image.format = PNG_FORMAT_RGB;
-  const bool encoded = png_image_write_to_stdio(&image, out, 0, rgb.data(), 0, nullptr) != 0;
-  png_image_free(&image);
+  const PngPicture picture{PngPicture::Format::Rgb, ShotWidth, ShotHeight, rgb.data()};
+  std::string why;
+  const bool encoded = encodePng(out, picture, why);
   const bool flushed = std::fflush(out) == 0 && std::ferror(out) == 0;
   const bool closed = std::fclose(out) == 0;
   if (!encoded || !flushed || !closed) {
