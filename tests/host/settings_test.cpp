@@ -12,6 +12,7 @@
 #include "host/common/config.h"
 #include "host/common/controller_map.h"
 #include "host/common/key_queue.h"
+#include "host/common/window_place.h"
 #include "host/native/user_dirs.h"
 #include "pc/pc.h"
 #include "support/temp_dir.h"

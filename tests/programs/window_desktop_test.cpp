@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "host/common/config.h"
 #include "host/common/input_script.h"
+#include "host/common/window_place.h"
 #include "support/xvfb.h"
 
 namespace isles::test {

@@ -3,13 +3,9 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 
-#include "base/bounded_file.h"
 #include "base/quote.h"
+#include "host/common/small_file.h"
 
 namespace isles {
 
@@ -130,42 +126,6 @@ void blankLine(std::string& text, size_t line) {
   text.erase(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-// Writes a whole file under a temporary name beside it and renames it into place.
-bool replaceFile(const std::filesystem::path& file, const std::string& text) {
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
-  if (ec) return false;
-  const std::filesystem::path temporary = file.string() + ".new";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-      std::filesystem::remove(temporary, ec);
-      return false;
-    }
-  }
-  std::filesystem::rename(temporary, file, ec);
-  if (ec) std::filesystem::remove(temporary, ec);
-  return !ec;
-}
-
-// The text of a small plain file; nullopt with `why` set when it is not one.
-std::optional<std::string> readSmallFile(const std::filesystem::path& file, std::string& why) {
-  const BoundedFile read = readBoundedFile(file, SettingsFileLimit);
-  switch (read.result) {
-    case BoundedFile::Result::Read: return std::string(read.bytes.begin(), read.bytes.end());
-    case BoundedFile::Result::NotRegular: why = "it is " + fileKind(read.mode) + ", not a plain file"; break;
-    case BoundedFile::Result::TooLarge:
-      why = (read.grew ? std::string("it grew past") : "it is " + std::to_string(read.size) + " bytes, more than") +
-            " the " + std::to_string(SettingsFileLimit) + " a settings file may have";
-      break;
-    case BoundedFile::Result::CannotOpen:
-    case BoundedFile::Result::CannotRead: why = std::strerror(read.error); break;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 SettingsFile parseSettings(std::string_view original, const std::filesystem::path& name) {
@@ -194,7 +154,7 @@ SettingsFile readSettings(const std::filesystem::path& file) {
   std::error_code ec;
   if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return {};
   std::string why;
-  const std::optional<std::string> text = readSmallFile(file, why);
+  const std::optional<std::string> text = readSmallFile(file, SettingsFileLimit, "a settings file", why);
   if (!text) return {{}, {"isles: cannot read the settings " + quotedPath(file) + ": " + why + "; the defaults stand"}};
   return parseSettings(*text, file);
 }
@@ -251,35 +211,6 @@ bool writeDefaultSettings(const std::filesystem::path& file) {
   std::error_code ec;
   if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return true;
   return replaceFile(file, defaultSettingsText());
-}
-
-std::optional<WindowPlace> readWindowPlace(const std::filesystem::path& file) {
-  std::error_code ec;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return std::nullopt;
-  std::string why;
-  const std::optional<std::string> text = readSmallFile(file, why);
-  if (!text) return std::nullopt;
-  try {
-    const toml::table t = toml::parse(*text, file.string());
-    const auto number = [&](const char* key) { return t[key].value_exact<int64_t>(); };
-    const std::optional<int64_t> x = number("x"), y = number("y"), w = number("width"), h = number("height");
-    const std::optional<bool> fullscreen = t["fullscreen"].value_exact<bool>();
-    if (!x || !y || !w || !h || !fullscreen) return std::nullopt;
-    constexpr int64_t Far = 1 << 16;
-    if (std::abs(*x) > Far || std::abs(*y) > Far || *w < 1 || *h < 1 || *w > Far || *h > Far) return std::nullopt;
-    return WindowPlace{static_cast<int>(*x), static_cast<int>(*y), static_cast<int>(*w), static_cast<int>(*h),
-                       *fullscreen};
-  } catch (const toml::parse_error&) {
-    return std::nullopt;
-  }
-}
-
-bool writeWindowPlace(const std::filesystem::path& file, const WindowPlace& place) {
-  std::ostringstream text;
-  text << "# Where the Isles window was last; written by the game.\n"
-       << "x = " << place.x << "\ny = " << place.y << "\nwidth = " << place.width << "\nheight = " << place.height
-       << "\nfullscreen = " << (place.fullscreen ? "true" : "false") << "\n";
-  return replaceFile(file, text.str());
 }
 
 }  // namespace isles

@@ -1,7 +1,7 @@
 // The player's settings for the window (isles.toml in the config folder, or the file of
 // --config): window size and mode, the keyboard's layout and bindings, the controller's
 // bindings. A bad file never stops the game: each bad line is named in one warning and
-// the default stands for it. Also the remembered window (window.toml in the state folder).
+// the default stands for it.
 #pragma once
 
 #include <filesystem>
@@ -47,10 +47,5 @@ std::string controllerSettingsSection();
 // Writes it if there is no file of that name yet (making its folder); false if it could
 // not be written.
 bool writeDefaultSettings(const std::filesystem::path& file);
-
-// The remembered window, or nullopt when there is none or it cannot be read.
-std::optional<WindowPlace> readWindowPlace(const std::filesystem::path& file);
-// Replaces the file as a whole (a new file renamed over the old), making its folder.
-bool writeWindowPlace(const std::filesystem::path& file, const WindowPlace& place);
 
 }  // namespace isles

@@ -2,6 +2,7 @@
 
 #include "base/quote.h"
 #include "host/common/config.h"
+#include "host/common/window_place.h"
 
 namespace isles {
 
