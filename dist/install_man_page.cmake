@@ -1,14 +1,23 @@
-# Run by `cmake --install` and cpack: installs the man page with the README's folder filled
-# in, which is known only now, since both choose the prefix when they install.
-# Set before it: ISLES_MAN_SOURCE, ISLES_MAN_STAGING, ISLES_VERSION, ISLES_DOCDIR, ISLES_MANDIR.
+# Run by `cmake --install` and cpack: installs the man page with the README's and the
+# window module's folders filled in, which are known only now, since both choose the prefix
+# when they install. Set before it: ISLES_MAN_SOURCE, ISLES_MAN_STAGING, ISLES_VERSION,
+# ISLES_RELEASE_DATE, ISLES_DOCDIR, ISLES_MODULEDIR, ISLES_MANDIR.
+# Today's rules, under which "@NAME@" in a string is the text itself and not a variable.
+cmake_policy(VERSION 3.25)
+function(isles_full_path variable folder)
+  if(IS_ABSOLUTE "${folder}")
+    set(${variable} "${folder}" PARENT_SCOPE)
+  else()
+    set(${variable} "${CMAKE_INSTALL_PREFIX}/${folder}" PARENT_SCOPE)
+  endif()
+endfunction()
 file(READ "${ISLES_MAN_SOURCE}" page)
-if(IS_ABSOLUTE "${ISLES_DOCDIR}")
-  set(docdir "${ISLES_DOCDIR}")
-else()
-  set(docdir "${CMAKE_INSTALL_PREFIX}/${ISLES_DOCDIR}")
-endif()
+isles_full_path(docdir "${ISLES_DOCDIR}")
+isles_full_path(moduledir "${ISLES_MODULEDIR}")
 string(REPLACE "@PROJECT_VERSION@" "${ISLES_VERSION}" page "${page}")
+string(REPLACE "@ISLES_RELEASE_DATE@" "${ISLES_RELEASE_DATE}" page "${page}")
 string(REPLACE "@CMAKE_INSTALL_FULL_DOCDIR@" "${docdir}" page "${page}")
+string(REPLACE "@ISLES_FULL_MODULEDIR@" "${moduledir}" page "${page}")
 # One staging folder per destination, so that two installs at once do not share a file.
 string(MD5 destination "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 set(staged "${ISLES_MAN_STAGING}/${destination}/isles.6")
@@ -18,10 +27,6 @@ execute_process(COMMAND gzip -9nf "${staged}" RESULT_VARIABLE gzipped)
 if(NOT gzipped EQUAL 0)
   message(FATAL_ERROR "gzip ${staged} failed: ${gzipped}")
 endif()
-if(IS_ABSOLUTE "${ISLES_MANDIR}")
-  set(mandir "${ISLES_MANDIR}")
-else()
-  set(mandir "${CMAKE_INSTALL_PREFIX}/${ISLES_MANDIR}")
-endif()
+isles_full_path(mandir "${ISLES_MANDIR}")
 file(INSTALL "${staged}.gz" DESTINATION "${mandir}/man6"
      FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
