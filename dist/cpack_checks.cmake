@@ -12,3 +12,8 @@ if(CPACK_GENERATOR STREQUAL "DEB" AND CPACK_DEBIAN_PACKAGE_SHLIBDEPS)
     endif()
   endforeach()
 endif()
+# The package's /usr is no place for the sources: `make package_source` packs them at the
+# top of its folder.
+if(CPACK_GENERATOR STREQUAL "TGZ")
+  set(CPACK_PACKAGING_INSTALL_PREFIX "")
+endif()
