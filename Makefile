@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The two commands of the README: `make run` plays in a window, `make test` runs every test.
 .PHONY: run test deps test-deps build release clang bench fuzz soak clean install package web serve
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes the site's index.html (cmake -P): the page with every file it loads named with a
 # version of its contents (?v=...), so that a browser never mixes a cached file of an
 # older site with the files of a newer one.

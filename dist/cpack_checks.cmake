@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Read by cpack before it packs: the Depends of the Debian package come from
 # dpkg-shlibdeps, and without it CPack would quietly make a package that declares none.
 # CPack finds the programs to give it with `file`.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by `cmake --install` and cpack: installs the man page with the README's and the
 # window module's folders filled in, which are known only now, since both choose the prefix
 # when they install. Set before it: ISLES_MAN_SOURCE, ISLES_MAN_STAGING, ISLES_VERSION,
