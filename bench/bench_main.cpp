@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // isles_bench: the Google Benchmark runner, plus `--script FILE`, which adds a run of the
 // whole game over that input script, as --timedemo plays it but inside this process, so
 // its time per pass can be set against composeFrame's from the same run: alone, and in

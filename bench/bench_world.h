@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data the benchmarks run on, and a game set up on it the way start-up leaves it.
 #pragma once
 

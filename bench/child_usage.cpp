@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // isles_child_usage: runs a command and writes what the kernel counted for that process
 // alone (wait4): its peak resident memory and its CPU time.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Timing a subject in alternation with its floor, iteration by iteration, so that both see
 // the same machine: on a shared, noisy host two benchmarks run seconds apart can differ by
 // a fifth, their ratio taken this way hardly at all.

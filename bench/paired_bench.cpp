@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each figure with a target timed in alternation with its floor (paired.h).
 #include <algorithm>
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame composition against the memory traffic it cannot avoid: a frame cleared, the
 // map's 61440 bytes written and the frame copied to video memory.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A game set up for the benchmarks by the real start-up.
 #include <stdexcept>
 

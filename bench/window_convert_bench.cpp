@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window host's conversion of what the display shows into 32-bit pixels, against
 // writing the 256000 bytes of those pixels.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The benchmarks on the data built into the executable.
 #include "bench_world.h"
 

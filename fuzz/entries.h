@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry points of the fuzz targets, one per kind of outside input. The libFuzzer
 // mains and the regression test call the same functions. Each returns "" when the input
 // was handled soundly (taken or refused), else what went wrong; a crash is a crash.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: the whole game, driven by a stream of scan codes.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: input scripts and recorded demos.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: the GIMP palette.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: an indexed PNG sheet.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: the sequence tables in TOML.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: the texts in TOML.
 #include <cstddef>
 #include <cstdint>

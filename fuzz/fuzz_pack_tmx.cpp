@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: a Tiled map, read and packed with the rest of the data folder.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: the Tiled tileset.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: the save file, loaded in a running game.
 #include <cstddef>
 #include <cstdint>

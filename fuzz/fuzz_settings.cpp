@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: the player's settings file and the controller script.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a file that came from outside within a limit: only a regular file is read, it
 // is opened without blocking (a FIFO nobody writes to would otherwise hold the open), and
 // no more than the limit is taken even if the file grows while it is read. Each reader

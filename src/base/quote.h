@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a refusal shows a value it did not take, or a file's name: on one line, of bounded
 // length, whatever the value holds. Control and non-ASCII bytes are escaped (\n, \t, \xNN),
 // so a message never spans lines nor prints raw bytes to a terminal, and a long value is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serialized form of the data blocks: a 24-byte header (magic, format version,
 // payload size, FNV-1a 64 of the payload) and the blocks one after the other, the
 // variable-sized ones behind a 32-bit size. Every read is bounds-checked, and the blocks

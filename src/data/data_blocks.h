@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data blocks the game carries: tiles, sprites, font, palette, maps, texts and the
 // sequences. Built by the packer from the sources in a data folder; embedded in the
 // executable as a serialized blob.

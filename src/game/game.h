@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's run-time state, the shared records, and the Game context that every
 // operation of the game takes.
 #pragma once

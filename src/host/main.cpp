@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // isles: parse the command line, run, and exit with the program's exit code.
 #include <iostream>
 #include <string_view>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The BIOS: setting the video mode, and the handlers that own the timer and keyboard
 // vectors until the program replaces them (a tick counter, and the keyboard's make codes
 // turned into character codes in a small buffer).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS, int 21h: the console, the vector table services, the end of the program, and the
 // file services on the process's current directory.
 #include <fcntl.h>

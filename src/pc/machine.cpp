@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine: clock, interrupt controller, keyboard controller and the VGA registers.
 #include <algorithm>
 

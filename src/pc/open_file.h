@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file the program has open through DOS, as the machine keeps it for its handle.
 #pragma once
 

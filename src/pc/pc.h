@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small, deterministic model of the PC services the game was written against:
 // virtual time, the VGA in mode 13h, the keyboard controller, the timer, the interrupt
 // controller, and the BIOS and DOS services the game calls.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ports and values that more than one part of the PC model works with: the
 // interrupt controller, the keyboard controller's data port and the CRT controller's start
 // address registers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every layer knows of the VGA in mode 13h: the picture's size and how the display
 // turns a 6-bit DAC component into 8 bits.
 #pragma once

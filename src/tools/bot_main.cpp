@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // isles-bot: plays the built-in world (or the data folder DIR) along a route of plain
 // steps and writes the input script that replays the run. The walkthrough demo is made
 // this way, so that it can be made again whenever the world changes; a route that no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // isles-icon: draws the program's icon from the game's own art (the built-in data), the
 // hero standing on a sand tile, as a square RGBA PNG of the size asked for. The 16x16
 // picture is enlarged by the largest whole multiple that fits, pixel for pixel, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // isles-pack: packs a data folder. `--embed OUT.cpp DATADIR` writes the C++ source that
 // builds the data into the executable; `--check DATADIR` packs and shows where everything
 // went, for people who make their own worlds.

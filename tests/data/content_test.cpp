@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built-in world checked by the game's own rules (content_check.h): from the start with
 // nothing, every item can be obtained and every area entered and left. Then edited copies
 // of data/, edited as a modder would in Tiled: an edit that breaks the world fails naming

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The packer on data folders that are not what a modder meant: files too large for their
 // kind, things that are not regular files in place of a source, values that would break a
 // message, and folders with several problems at once, which must all be reported together.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The packer and the data blob: a small but complete data folder is built in a temporary
 // directory from code, packed, and read back; then one source at a time is broken and the
 // packer must refuse it, naming the file, the object and the value.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Making an area current: lists, block and character tiles, the view, and what lasts.
 #include <gtest/gtest.h>
 

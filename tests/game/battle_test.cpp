@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Battle mode: where K starts one, the set-up from the sequences, the arena, the battle
 // loop, and the monsters' drawing and clipping.
 #include "game/battle/battle.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Block-built areas: the built map, its lists and overrides, the records refused, and a
 // dungeon rebuilt unchanged at every entry.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pushable blocks: which block, when it moves, the slide, the wrap seam, and what lasts.
 #include <gtest/gtest.h>
 

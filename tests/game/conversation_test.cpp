@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversations: who is spoken to, the menu, the answers with their name prefixes, and
 // the highlighted menu line.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Area exits: when the player's tile takes one, which one, the fades, the dark areas and
 // the refusal without the torch.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame's short ways against the plain sequence they stand for: the whole frame
 // cleared, the whole map drawn (by the wrap formula), the hero, the darkness as it is
 // defined (black outside its window, the mask ANDed in inside), then the screen's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The inventory screen: the list and its paging, the rows drawn, every item's effect,
 // and the screens it opens from.
 #include "game/inventory/inventory.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Locked doors and chests: the faced tiles, which lock acts, rewards given once, and the
 // "YOU FOUND" text.
 #include <gtest/gtest.h>

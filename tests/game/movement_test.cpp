@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Passability, the movement steps with their corner slides, and the walk animation.
 #include "game/movement/movement.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The map view, frame composition, the hero, the overlays and the text.
 #include "game/render/render.h"
 

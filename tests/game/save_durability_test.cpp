@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The save file under damage: every byte of a good file changed in turn, every length,
 // crafted records, file calls that fail, a process stopped in the middle of a save, a
 // read-only directory and a full disk. A load either takes the record whole or refuses it

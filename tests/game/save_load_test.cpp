@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saving and loading: the questions and refusals, the file, failures of the file
 // services, and records a load must not take.
 #include <gtest/gtest.h>

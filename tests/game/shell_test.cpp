@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up, the name entry, the keyboard and timer handlers, the pause and the quit.
 #include "game/shell/shell.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ship: its tile, the engine message, boarding, mooring, and a load while aboard.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line: the options it reads and the refusals that name the option.
 #include "host/native/command_line.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless host: key bytes at their retraces, the frame limit, the observer and the
 // console.
 #include <gtest/gtest.h>

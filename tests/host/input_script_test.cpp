@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Input scripts and recorded demos: the forms of an event, the refusals, the default frame
 // limit, and a demo refused against other data.
 #include "host/common/input_script.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screenshot: the displayed picture from the start address, through the DAC, as an
 // indexed PNG.
 #include "host/common/screenshot.h"

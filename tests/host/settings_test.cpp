@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player's settings file, the per-user folders, the controller's bindings and letter
 // picker, and the rule that keeps an instant tap a press and a release.
 #include <gtest/gtest.h>

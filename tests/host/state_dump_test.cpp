@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The state dump: every field and the machine, texts up to their "$", and the hash that
 // follows every field.
 #include "host/common/state_dump.h"

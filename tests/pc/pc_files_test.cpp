@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DOS file services against names that are not regular files: a FIFO (which an open
 // would wait on for a writer), a directory, a device and a socket. Each is refused at once
 // as a failed open or create, and left as it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC model: clock and events, interrupt controller, keyboard controller, VGA registers,
 // and the BIOS and DOS services.
 #include "pc/pc.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Odd inputs and outputs run through the program itself: each run ends within a few
 // seconds and bounded memory, with its exit code and one short line that names the file,
 // and leaves the files around it as they were.

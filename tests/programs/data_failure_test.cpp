@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Data folders a modder should never have made, given to the real programs: `isles --data`
 // and `isles-pack --check`, each run as a child process. Each must refuse the folder with
 // exit code 2 within seconds and a bounded amount of memory, say so on bounded lines of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Determinism: the trace of a scripted run (one line per pass: the frame and the state's
 // hash) is the same as the one checked in, for the route and the walkthrough demo, on every
 // build at hand: the debug g++ build of the tests and the optimised clang build that

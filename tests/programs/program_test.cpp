@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The isles program itself: its exit codes for bad scripts, options and data, a demo of its
 // own data and of other data, the refusal without a display, --version and --help, and the
 // files a headless run writes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every input a fuzz target ever failed on, kept under fuzz/regressions/<target>/, and the
 // seed corpora under fuzz/corpus/<target>/, replayed through the targets' own entry
 // points: each must be handled soundly (taken or refused), as the fuzzers require.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole runs of the game on the built-in data, headless, from input scripts.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Random play over the built-in data with the invariants checked after every pass: the
 // short soak of the test run (100,000 passes over four seeds, side by side), its replay,
 // and the checker itself against states that break each invariant.

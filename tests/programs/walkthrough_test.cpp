@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The walkthrough demo (tests/walkthrough.txt, made by isles-bot from
 // tests/walkthrough.route) replayed headless on the built-in world: the places it passes
 // through and the state it ends in. The demo has no data header, so it plays on any world:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window on a desktop, each case on an X server of its own (Xvfb) with a player's
 // folders of its own: where saves, settings, the window's place and screenshots go, the
 // settings taking effect, a German keyboard by label and by position, the virtual game

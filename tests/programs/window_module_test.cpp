@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window lives in a module of its own (isles-window.so) that the program loads only
 // for a run in a window: a headless run loads none of SDL, and a program without its
 // module refuses a run in the window in one sentence.

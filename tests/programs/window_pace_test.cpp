@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's pace on a real X server (Xvfb): 70.086 passes a second, and one wake-up a
 // pass while the picture stands still: the program sleeps only until each retrace is due,
 // reading the window's events as they come rather than asking for them at every pass.

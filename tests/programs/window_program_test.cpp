@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window host on a real X server (Xvfb, started here on a free display): it plays an
 // input script to the same state as the headless host, a demo it records replays headless
 // to the same state, and key events sent through X (xdotool) reach the game as the right

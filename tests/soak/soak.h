@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A soak of random play: a seeded generator of plausible key input, the game's
 // invariants checked after every pass, and a runner that plays game after game until a
 // number of passes is reached. Shared by the soak test and the isles-soak tool.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // isles-soak: random play over the built-in data with the invariants checked after every
 // pass. Seeds run side by side, one thread each; a failure names its seed and pass, and
 // that seed replays it exactly.

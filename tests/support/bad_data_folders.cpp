@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/bad_data_folders.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Data folders a modder should never have made: each a copy of data/ with something broken,
 // and the parts of the refusal that must name it. The packer's own tests give each one to
 // packDataFolder; the program tests give each one to `isles --data` and `isles-pack --check`.

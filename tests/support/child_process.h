@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a program as a child process, in a given directory, and waits for it.
 #pragma once
 

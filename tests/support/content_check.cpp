@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/content_check.h"
 
 #include <bitset>

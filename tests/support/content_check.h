@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The content check: the game's own rules walked over a packed world, from the start with
 // nothing, to a fixpoint. It works on any data blocks, so that the tests can run it on the
 // built-in world and on edited copies of data/. Every finding is a sentence that names the

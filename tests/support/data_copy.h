@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A copy of data/ in a directory of the test's own, to edit a map the way a modder would
 // in Tiled and pack the result.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small worlds built in code, and a game running on them, for the unit tests.
 //
 // Tile t of the fixture's TileBank has every pixel = t, so a picture tells which tile a

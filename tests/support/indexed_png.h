@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads back the indexed PNGs the program writes (the screenshot), for the tests that check
 // what they hold.
 #pragma once

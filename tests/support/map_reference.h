@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A straightforward map renderer: every pixel from the wrap formula. The oracle drawMap is
 // checked against, and the baseline of the renderer benchmarks.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG files put together by hand, chunk by chunk, for the tests that feed the packer's
 // image reader files no image editor would write.
 #pragma once

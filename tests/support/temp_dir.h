@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A directory of a test's own under the system's temporary directory, removed with all it
 // holds when the test is done, so that tests running side by side never share files.
 #pragma once

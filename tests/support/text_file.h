@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole files as text, and the edits the tests make in copies of real files: each edit
 // finds what it changes, so that a file edited since still gets the fault it is meant to
 // get, or the test says it could not.

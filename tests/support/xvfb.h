@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game in a real SDL window on an X server of the test's own (Xvfb), with a player's
 // folders of the test's own: HOME and the XDG base directories point into the test's
 // directory, so that no run reads or writes the real home folder. Tests skip, naming the

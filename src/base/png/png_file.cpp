@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/png/png_file.h"
 
 #include <png.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures written as PNG files (libpng's simplified API): the screenshots, the icons, the
 // thumbnails of save states. Native builds only; the browser build has no libpng.
 #pragma once

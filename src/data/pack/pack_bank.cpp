@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/pack/pack_bank.h"
 
 #include <algorithm>

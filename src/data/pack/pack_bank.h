@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The MapBank laid out from the checked maps and the cut dungeons, and the texts pooled:
 // every offset follows from the layout, none is kept by hand.
 #pragma once

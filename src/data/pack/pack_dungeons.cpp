@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cutting the dungeons, drawn at full size, into the 20x12 building blocks they are stored
 // as. Equal blocks are shared; when the drawings hold more different blocks than the 20
 // that AreaBlocks has room for, a set of 20 is chosen greedily and every other block is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/pack/pack_maps.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The maps of a data folder read and checked: every area map that must be there and no
 // other, the arenas' size, and each object against the limits the game relies on.
 #pragma once

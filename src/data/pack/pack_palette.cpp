@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game palette from a GIMP palette file. The DAC takes 6-bit components, so every
 // 8-bit value in the file must be one the display shows for some 6-bit value; anything in
 // between would be silently rounded and the PNGs checked against it would drift.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Indexed PNGs: the pixel values are palette indices and are taken as they are, so the
 // image's own PLTE must show the same colours as the game palette wherever it is used.
 #include <png.h>

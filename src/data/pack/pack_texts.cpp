@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // texts.toml and sequences.toml, read with toml++. Texts are checked against what the
 // game can draw: the font's glyphs (codes 48 to 90), blanks, line breaks where a text may
 // have them, and the message box of 3 lines of 38 characters.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The TOML readers as packDataFolder calls them: every refused text or value reported to
 // the collector, the others still checked.
 #pragma once

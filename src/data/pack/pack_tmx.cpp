@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tiled maps (.tmx) and the tileset (.tsx), read with pugixml. Only what a map record
 // can hold is accepted: one fixed-size CSV tile layer over the one external tileset, and
 // the four object layers with integer properties.

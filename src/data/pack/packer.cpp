@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Packing a data folder: reads every source (the images here; the maps, texts and
 // sequences in files of their own), checks the limits the game relies on, and lays out the
 // MapBank (pack_bank).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The packer: builds the data blocks from the editable sources of a data folder (GIMP
 // palette, indexed PNGs, Tiled maps, TOML texts) and refuses anything the game could not
 // show or would read out of its records, naming the file, the object and the value.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a source file of a data folder, bounded: only a regular file is read, and no more
 // of it than its kind may hold, so that a FIFO, a device or a huge file in place of a
 // source is refused at once, by name, instead of blocking or filling the memory.

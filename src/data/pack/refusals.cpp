@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/pack/refusals.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Gathering the refusals of a whole data folder, so that a modder sees every problem in
 // one run. A reader given a collector reports each problem it finds and goes on with the
 // next thing it can check; given none, it throws at the first, as the single-file readers

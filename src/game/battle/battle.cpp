@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Battle mode: the arena, the monsters set up from the sequences, and the battle loop.
 #include "game/battle/battle.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Battle mode: the arena, its monsters and the sequences they are drawn from.
 #pragma once
 

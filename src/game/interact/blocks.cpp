@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pushable blocks: the push test, the slide one tile over 16 frames, and the new place
 // kept in the area's record.
 #include "game/interact/interact.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversation with characters: the partner faced, the menu of four questions, the
 // answers, and the highlighted menu line the inventory list draws too.
 #include "game/interact/interact.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Area exits: into another area or another place of the same one, behind a fade; the
 // dark block-built areas only with the torch.
 #include "game/interact/interact.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What happens at a place of the map: exits, blocks, locks and chests, people, the ship.
 #pragma once
 

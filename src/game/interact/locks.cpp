@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Locked doors and chests, and the message that tells what was found.
 #include <algorithm>
 

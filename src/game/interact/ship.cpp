@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ship: its tile, boarding it and mooring it at a pier.
 #include <algorithm>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The inventory screen and the effects of items and spells.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hero's movement over the wrapping map: passability, corner slides, walk animation.
 #include "game/movement/movement.h"
 

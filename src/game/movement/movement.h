@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hero's movement over the wrapping map, with its passability rules and corner
 // sliding: used by the main loop, the battle and the action handlers.
 #pragma once

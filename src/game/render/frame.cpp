@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frame buffers, presentation after the retrace, the palette and its fades.
 #include <algorithm>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scrolling, wrapping map view.
 #include <algorithm>
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hero, the darkness of dark areas, the hearts and the screen shake.
 #include <algorithm>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Video and rendering: frame buffers, presentation, palette and fades; the scrolling
 // map; the hero and the overlays; text, menu lines, the box and the message. Drawing
 // only: nothing here runs another subsystem.

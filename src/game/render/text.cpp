@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The font, the message box, menu lines, and the message loop.
 #include "game/render/render.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The view under a screen's overlays, drawn without what the picture will not keep.
 #include "game/render/render.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frames that run a screen inside them: the ordinary frame and the yes/no question,
 // both of which run the inventory nested in place while it is open.
 #include "game/screens/screens.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frames that run a screen inside them: above the drawing, since they run the
 // inventory nested in place while it is open.
 #pragma once

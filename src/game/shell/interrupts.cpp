@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard and timer interrupt handlers and their installation.
 #include "game/render/render.h"
 #include "game/shell/shell.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up, the main loop with its hot keys, the pause, the name entry and shutdown.
 #include "game/battle/battle.h"
 #include "game/build_config.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saving and loading the one saved game, "SAVEFILE.DAT" in the current directory.
 #include <array>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game shell: start-up, the main loop and shutdown; the interrupt handlers; saving
 // and loading. The movement has a header of its own (movement.h).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Making a map record the current area.
 #include <algorithm>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Block-built areas: a grid of 20x12 building blocks, the usual object lists and a list of
 // single-tile overrides, expanded into an ordinary map record in the areaBuffer.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Making an area current: the map record loader and the block-built areas.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/common/config.h"
 
 #include <toml++/toml.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player's settings for the window (isles.toml in the config folder, or the file of
 // --config): window size and mode, the keyboard's layout and bindings, the controller's
 // bindings. A bad file never stops the game: each bad line is named in one warning and

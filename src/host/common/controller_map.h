@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a game controller's controls do, whatever reads them (SDL in the window, the
 // Gamepad API in the browser): each control is bound to a PC key, and while the game reads
 // the player's name from the console the controller picks letters instead.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A controller script: what a virtual game controller does, by frame, for testing the
 // controller in the window without one. One change per line, "#" starts a comment:
 //   <frame> <control> <value>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a host does for the player beside the game: show the controls, go fullscreen, take
 // a screenshot, keep and load save states, rewind. A key or a controller's control bound to
 // one of these belongs to the host: neither its press nor its release reaches the game.

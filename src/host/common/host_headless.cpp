@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/common/host_headless.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host without a window: virtual time runs as fast as the program lets it, the key
 // bytes come from a script, and the run ends when a given retrace begins.
 #pragma once

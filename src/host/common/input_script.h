@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Input scripts and recorded demos: the key bytes a run receives, by frame.
 //
 // One event per line; "#" starts a comment and blank lines are skipped:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PC keyboard scan codes (set 1) by key: the names the input scripts use, the bytes of a
 // press or a release, and the US-layout key for each printable character.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Key events from a person, waiting for the retraces that deliver them to the PC. A
 // release whose press is delivered at the same retrace waits for the next one, so that
 // even the shortest tap, pressed and let go of between two retraces, is seen by the game

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a host that plays to a person is given and reports (the window, and any other
 // that paces the game to real time), so that the run can be set up without knowing
 // which one it is: the hosts are chosen at link time.

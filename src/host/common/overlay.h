@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a host shows over the game's picture: the controls (F1), short messages, the save
 // state slot. The host draws it after the picture is scaled, never into the game's video
 // memory, so no dump, trace or screenshot of the game ever holds it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/common/play.h"
 
 #include "game/shell/shell.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running the game to its end, the same for every host.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the display shows, as a picture of palette indices with its palette.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The small text files a host keeps for the player beside the game (the settings, the
 // remembered window): read within a limit, written whole or not at all.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/common/state_dump.h"
 
 #include <array>

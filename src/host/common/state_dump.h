@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The state of a run as one JSON object: every GameState field under its name, and the
 // machine (frame, video mode, DAC, start address, console text, exit code).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/common/window_place.h"
 
 #include <toml++/toml.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The remembered window (window.toml in the player's state folder): where the window was,
 // how large, and whether it was fullscreen, to open it there again.
 #pragma once

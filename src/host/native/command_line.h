@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The options of the port: what to run, with which host, and what to write at the end.
 #pragma once
 

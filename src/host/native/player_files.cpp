@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/native/player_files.h"
 
 #include "base/quote.h"

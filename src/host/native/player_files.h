@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a run in the window takes from the player's own folders: where the game is saved,
 // the settings file merged with the command line, the remembered window, where
 // screenshots go. Headless runs take none of it: they save in the current directory (or

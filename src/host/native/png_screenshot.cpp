@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/native/png_screenshot.h"
 
 #include <sys/stat.h>

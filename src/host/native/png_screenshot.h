@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screenshot as an indexed 8-bit PNG of 320x200 with the 256 colours of the palette.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/native/run.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one place that runs the game for a set of options: the data, the host, the PC, the
 // game, and what is written when the run ends. main() and the tests both come here.
 #pragma once

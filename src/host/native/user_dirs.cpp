@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/native/user_dirs.h"
 
 #include <pwd.h>

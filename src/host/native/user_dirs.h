@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a player's own files go, as the XDG base directory rules put them: the saved
 // game in the data folder, the settings in the config folder, the remembered window in
 // the state folder, screenshots in the pictures folder.

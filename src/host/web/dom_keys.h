@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser's keyboard: KeyboardEvent.code (a key's place, whatever its label) as the
 // set-1 keys of a PC keyboard, the same keys the window's table gives, and the names a
 // settings file may use for a key of the player's keyboard.

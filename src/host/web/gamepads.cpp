@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/web/gamepads.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Game controllers through the browser's Gamepad API, in its standard mapping: each pad's
 // buttons and sticks, read at every retrace, become the controls the controller bindings
 // name (host/common/controller_map.h), as SDL's do in the window.

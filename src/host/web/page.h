@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the page gives the program (web/host_lib.js, which hands each call to page.js).
 // Every function returns at once except web_sync_save and web_yield, which sleep
 // (Asyncify) and let the browser run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture as the page's canvas takes it: 320x200 RGBA.
 #pragma once
 

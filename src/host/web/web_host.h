@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host in the browser: virtual time paced to the page's clock (sleeping through
 // Asyncify, so the page runs while the game waits), every retrace put on the canvas, keys
 // from the keyboard, the on-screen controls and gamepads, and the save kept in the

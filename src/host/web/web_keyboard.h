@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's keyboard, as the window's: by position (the default) a key sends the PC key
 // in its place on a US keyboard, whatever its label; by label, a key that types a letter,
 // digit or sign sends the PC key that types the same, and the other keys go by position.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // isles in the browser. The page calls main with the arguments it made of its address:
 //   (none)                        play, paced to the page's clock, saving in /save (the
 //                                 browser's storage)

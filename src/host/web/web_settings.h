@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player's settings on the page: the same TOML as the window's settings file, kept in
 // the browser's local storage and edited in the page's settings panel.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A game controller through SDL's GameController (with SDL's database of mappings, and
 // the player's own if there is a file of them): its buttons and sticks, by SDL's names,
 // go through the controller bindings (host/common/controller_map.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's keyboard: which PC key each key of the player's keyboard sends. By
 // position (the default) a key sends the PC key in its place on a US keyboard, whatever
 // its label; by label, a key that types a letter, digit or sign sends the PC key that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host with a window (SDL2): virtual time paced to real time, keys from the keyboard
 // and a game controller, every retrace shown through the DAC.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window host as a module of its own, isles-window.so, that the program loads only
 // for a run in a window: a headless run then loads neither SDL nor the dozens of libraries
 // SDL brings with it. The module takes what it uses of the layers below from the program,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window module's entry: the one symbol the program looks up in it.
 #include "game/build_config.h"
 #include "host/window/window_host.h"

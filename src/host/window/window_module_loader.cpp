@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finds and loads the window module, in the program (never in the module itself).
 #include <dlfcn.h>
 

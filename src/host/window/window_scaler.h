@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's picture: where the 320x200 picture lands in a window of any size, and a
 // nearest-neighbour scaler that draws it there as 32-bit pixels. No SDL in here, so all of
 // it runs without a display.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/window/window_screenshot.h"
 
 #include <fcntl.h>

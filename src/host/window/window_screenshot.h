@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screenshot key's picture: what the player sees, enlarged to 1600x1200 (every VGA
 // pixel a block of 5 x 6, so the 4:3 shape is exact and nothing is blurred), as a PNG
 // named by the date and time in the player's pictures folder.

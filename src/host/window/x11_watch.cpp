@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/window/x11_watch.h"
 
 #include <SDL_syswm.h>

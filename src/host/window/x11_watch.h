@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What SDL does not tell us about an X display: that its connection broke (the server
 // ended, or another client killed ours) or that our window was destroyed under us, and
 // whether a window manager is there to make a window fullscreen. Without this, Xlib ends

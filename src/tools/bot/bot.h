@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bot: a host that plays the game along a route, pressing the keys a player would, and
 // keeps the input script of what it pressed. Each step must finish within its frame
 // budget, or the bot stops and names the step and where the hero is.

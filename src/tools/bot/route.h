@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A route for isles-bot: one plain step a line ("#" starts a comment; the first line of a
 // block of comment lines names the part of the route the steps after it belong to). The
 // steps are listed in src/tools/bot_main.cpp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser's key table against the window's: every key the window sends, the page sends
 // the same for it, found both by the browser's KeyboardEvent.code and by SDL's name (which
 // a settings file written for the window uses). Built into the window's tests, as it needs

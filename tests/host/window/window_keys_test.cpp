@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window host's own code: its key table and its refusal without a display. What it
 // does on a real display is tested under Xvfb through the program (tests/programs/window_program_test.cpp).
 #include <gtest/gtest.h>

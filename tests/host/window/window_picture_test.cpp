@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's comparison of the picture a retrace shows with the one it showed last,
 // made where the picture lies in video memory: it finds what a comparison with the copied
 // picture (Pc::displayedPicture) finds, wherever the picture starts.

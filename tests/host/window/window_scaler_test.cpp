@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's picture: where it lands in windows of any size, the nearest-neighbour
 // scaler, and the comparison that lets an unchanged picture skip its present.
 #include "host/window/window_scaler.h"
