@@ -89,7 +89,8 @@ set_property(TARGET isles APPEND PROPERTY LINK_DEPENDS ${ISLES_WEB_JS_LIBRARY} $
 # static web host serves (nothing else in it is touched); index.html names them with a
 # version of their contents.
 set(ISLES_WEB_PAGE ${ISLES_ROOT}/web/index.html)
-set(ISLES_WEB_PAGE_FILES ${ISLES_ROOT}/web/page.js ${ISLES_ROOT}/web/style.css)
+set(ISLES_WEB_PAGE_FILES ${ISLES_ROOT}/web/page.js ${ISLES_ROOT}/web/picture.js ${ISLES_ROOT}/web/legend.js
+                         ${ISLES_ROOT}/web/settings_form.js ${ISLES_ROOT}/web/style.css)
 set(ISLES_SITE_STAMP ${CMAKE_BINARY_DIR}/site.stamp)
 add_custom_command(
   OUTPUT ${ISLES_SITE_STAMP}

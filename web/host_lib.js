@@ -7,7 +7,7 @@ mergeInto(LibraryManager.library, {
 
   web_page_state: function () {
     var page = Module['hostPage'];
-    return (page.hidden() ? 1 : 0) | (page.focused() ? 2 : 0);
+    return (page.hidden() ? 1 : 0) | (page.focused() ? 2 : 0) | (page.covered() ? 4 : 0);
   },
 
   web_take_key: function (code, label, size) {
@@ -89,6 +89,12 @@ mergeInto(LibraryManager.library, {
   },
   web_offer_default_settings: function (toml) {
     Module['hostPage'].offerDefaultSettings(UTF8ToString(toml));
+  },
+  web_set_controls: function (json) {
+    Module['hostPage'].setControls(UTF8ToString(json));
+  },
+  web_set_filter: function (filter) {
+    Module['hostPage'].setFilter(['sharp', 'nearest', 'crt'][filter] || 'sharp');
   },
   web_set_picker: function (pad, touch) {
     Module['hostPage'].setPicker(UTF8ToString(pad), UTF8ToString(touch));

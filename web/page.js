@@ -15,8 +15,12 @@
   const WIDTH = 320;
   const HEIGHT = 200;
   const SETTINGS_KEY = 'isles.settings';
+  const KEYS_SHOWN_KEY = 'isles.keys-shown';
   const SAVE_NAME = 'SAVEFILE.DAT';
-  const MAX_MESSAGES = 6;
+  // The messages kept for a look back; one shows at a time.
+  const MAX_MESSAGES = 20;
+  // News goes away by itself after this; a warning stays until it is dismissed.
+  const NEWS_MS = 6000;
   // Keys the browser keeps: reload, its own fullscreen, the developer tools.
   const BROWSER_KEYS = new Set(['F5', 'F11', 'F12']);
   const MODIFIER_CODES = new Set(['ControlLeft', 'ControlRight', 'MetaLeft', 'MetaRight']);
@@ -24,8 +28,8 @@
   const $ = (id) => document.getElementById(id);
   const canvas = $('screen');
   const stage = $('stage');
-  const context = canvas.getContext('2d', { alpha: false });
-  const image = context.createImageData(WIDTH, HEIGHT);
+  const view = $('view');
+  const picture = IslesPicture.create(canvas);
 
   const params = new URLSearchParams(location.search);
   const mode = params.has('timedemo') ? 'timedemo' : params.has('script') || params.has('frames') ? 'scenario' : 'play';
@@ -38,6 +42,19 @@
 
   // ---------------------------------------------------------------- messages
 
+  // Over the picture, never moving it: the last message, a button for the earlier ones
+  // (the list opens over the picture too) and one that dismisses them all.
+  let newsTimer = null;
+  function showNotes(open) {
+    const list = $('messages');
+    const count = list.children.length;
+    $('notes').hidden = count === 0;
+    $('notes').classList.toggle('open', open && count > 1);
+    $('notes-more').hidden = count < 2;
+    $('notes-more').textContent = open ? 'only the last' : `${count - 1} more`;
+    $('notes-more').setAttribute('aria-expanded', open ? 'true' : 'false');
+  }
+
   function report(kind, text) {
     const list = $('messages');
     const item = document.createElement('li');
@@ -45,8 +62,20 @@
     item.textContent = text;
     list.appendChild(item);
     while (list.children.length > MAX_MESSAGES) list.firstChild.remove();
+    showNotes($('notes').classList.contains('open'));
+    clearTimeout(newsTimer);
+    // A warning stays where it can be read; news goes once it has been seen.
+    if (kind !== 'warning' && !list.querySelector('.warning')) newsTimer = setTimeout(dismissNotes, NEWS_MS);
     if (kind === 'warning') console.warn(text);
   }
+
+  function dismissNotes() {
+    clearTimeout(newsTimer);
+    $('messages').replaceChildren();
+    showNotes(false);
+  }
+  $('notes-close').addEventListener('click', () => { dismissNotes(); canvas.focus(); });
+  $('notes-more').addEventListener('click', () => { showNotes(!$('notes').classList.contains('open')); canvas.focus(); });
 
   function fail(text) {
     $('status').textContent = text;
@@ -72,28 +101,30 @@
     return { columns: best, rows };
   }
 
+  // The picture in the view: the largest 4:3 that fits (or whole multiples, with
+  // integer_scaling), in whole device pixels, which the filter fills.
   function layOut() {
-    const width = stage.clientWidth;
-    const height = stage.clientHeight;
+    const width = view.clientWidth;
+    const height = view.clientHeight;
     if (width <= 0 || height <= 0) return;
     const ratio = window.devicePixelRatio || 1;
-    let w = Math.min(width, (height * 4) / 3);
-    let h = (w * 3) / 4;
+    let w = Math.floor(Math.min(width, (height * 4) / 3) * ratio);
+    let h = Math.floor((w * 3) / 4);
     const block = integerScaling ? integerBlock(Math.floor(width * ratio), Math.floor(height * ratio)) : null;
     if (block) {
-      w = (WIDTH * block.columns) / ratio;
-      h = (HEIGHT * block.rows) / ratio;
+      w = WIDTH * block.columns;
+      h = HEIGHT * block.rows;
     }
-    canvas.style.width = `${w}px`;
-    canvas.style.height = `${h}px`;
+    canvas.style.width = `${w / ratio}px`;
+    canvas.style.height = `${h / ratio}px`;
+    picture.show(w, h);
   }
-  new ResizeObserver(layOut).observe(stage);
+  new ResizeObserver(layOut).observe(view);
   window.addEventListener('resize', layOut);
 
   function present(rgba, pass) {
     if (rgba) {
-      image.data.set(rgba);
-      context.putImageData(image, 0, 0);
+      picture.put(rgba);
       ++stats.presented;
     }
     stats.passes = pass;
@@ -139,14 +170,21 @@
 
   function readLayout() {
     if (!navigator.keyboard || !navigator.keyboard.getLayoutMap) return;
-    navigator.keyboard.getLayoutMap().then((map) => { layoutMap = map; }, () => {});
+    navigator.keyboard.getLayoutMap().then((map) => {
+      layoutMap = map;
+      renderLegend();
+    }, () => {});
   }
   readLayout();
 
+  // What the key types without Shift: the event's own character where no modifier
+  // changed it, else the browser's map of the layout, else a letter taken in lower case.
   function labelOf(e) {
+    const plain = !e.shiftKey && !e.altKey && !e.ctrlKey && !e.metaKey;
+    if (plain && e.key && e.key.length === 1) return e.key;
     const fromLayout = layoutMap && layoutMap.get(e.code);
     if (fromLayout) return fromLayout;
-    return e.key && e.key.length === 1 && !e.shiftKey ? e.key : '';
+    return e.key && e.key.length === 1 && e.key.toLowerCase() !== e.key.toUpperCase() ? e.key.toLowerCase() : '';
   }
 
   function typing(target) {
@@ -162,12 +200,24 @@
   window.addEventListener('keydown', (e) => {
     if (!running || mode !== 'play' || typing(e.target) || $('settings').open) return;
     if (BROWSER_KEYS.has(e.code) || ((e.ctrlKey || e.metaKey) && !MODIFIER_CODES.has(e.code))) return;
+    // The keys over the picture: F1 or Esc closes them, and the game hears nothing.
+    if (keysCover()) {
+      if (e.code === 'F1' || e.code === 'Escape') setKeysShown(false);
+      e.preventDefault();
+      return;
+    }
     e.preventDefault();
-    // Alt+Enter belongs to the page: neither its press, repeats nor release reach the game.
+    // Alt+Enter and F1 belong to the page: neither their press, repeats nor release reach
+    // the game.
     if (swallowed.has(e.code)) return;
     if (e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter')) {
       swallowed.add(e.code);
       toggleFullscreen();
+      return;
+    }
+    if (e.code === 'F1') {
+      swallowed.add(e.code);
+      setKeysShown(!keysShown);
       return;
     }
     held.add(e.code);
@@ -197,6 +247,8 @@
     document.body.classList.toggle('touch-shown', on);
     $('touch-toggle').setAttribute('aria-pressed', on ? 'true' : 'false');
     if (!on) touchReleaseAll();
+    // With the controls on the screen the keys open over the picture, when asked for.
+    setKeysShown(on ? false : keysWanted(), false);
     showPicker();
   }
 
@@ -248,6 +300,59 @@
     button.addEventListener('contextmenu', (e) => e.preventDefault());
   }
   $('touch-toggle').addEventListener('click', () => setTouchShown($('touch').hidden));
+
+  // ---------------------------------------------------------------- the keys
+
+  // The program's legend: {game: [{action, keys, controller}], host: [...], bindable:
+  // [{action, key}]}, the rows for the bindings in force.
+  let controls = null;
+  let keysShown = false;
+
+  function renderLegend() {
+    if (controls) IslesLegend.render(controls, layoutMap, { game: $('legend-game'), host: $('legend-host') });
+  }
+
+  // Shown unless the player hid them (remembered in this browser).
+  function keysWanted() {
+    try {
+      return localStorage.getItem(KEYS_SHOWN_KEY) !== 'no';
+    } catch (e) {
+      return true;
+    }
+  }
+
+  // On a phone (the on-screen controls shown) the keys open over the picture, and the game
+  // stands still meanwhile; elsewhere they sit beside or below it.
+  function keysCover() {
+    return keysShown && document.body.classList.contains('touch-shown');
+  }
+
+  function setKeysShown(on, remember = true) {
+    keysShown = on;
+    document.body.classList.toggle('keys-shown', on);
+    $('keys-toggle').setAttribute('aria-pressed', on ? 'true' : 'false');
+    if (remember && !document.body.classList.contains('touch-shown')) {
+      try {
+        localStorage.setItem(KEYS_SHOWN_KEY, on ? 'yes' : 'no');
+      } catch (e) {
+        // kept for this page only
+      }
+    }
+    if (keysCover()) {
+      releaseAllKeys();
+      touchReleaseAll();
+    }
+    layOut();
+  }
+  $('keys-toggle').addEventListener('click', () => {
+    setKeysShown(!keysShown);
+    if (!keysCover()) canvas.focus();
+  });
+  $('legend-close').addEventListener('click', () => {
+    setKeysShown(false);
+    canvas.focus();
+  });
+
   setTouchShown(mode === 'play' && (navigator.maxTouchPoints > 0 || matchMedia('(any-pointer: coarse)').matches));
 
   // ---------------------------------------------------------------- gamepads
@@ -289,10 +394,25 @@
     }
   }
   pendingSettings = storedSettings();
+  let settingsInUse = pendingSettings;
+
+  const settingsForm = IslesSettingsForm.attach({
+    text: $('settings-text'), layout: $('set-layout'), filter: $('set-filter'), integer: $('set-integer'),
+    unfocused: $('set-unfocused'), action: $('bind-action'), press: $('bind-press'), list: $('bind-list'),
+  }, {
+    defaultText: () => defaultSettings,
+    bindable: () => (controls && controls.bindable) || [],
+    keyName: (name) => IslesLegend.keyName(name, layoutMap),
+  });
 
   $('settings-open').addEventListener('click', () => {
-    $('settings-text').value = storedSettings() ?? defaultSettings;
+    releaseAllKeys();
+    touchReleaseAll();
+    settingsForm.open(settingsInUse ?? defaultSettings);
     $('settings').showModal();
+    // At the top, where the form begins.
+    $('settings').scrollTop = 0;
+    $('set-layout').focus({ preventScroll: true });
   });
   $('settings-save').addEventListener('click', () => {
     const text = $('settings-text').value;
@@ -302,9 +422,13 @@
       report('warning', `The browser did not keep the settings (${e.message}); they are used until the page is closed.`);
     }
     pendingSettings = text;
+    settingsInUse = text;
     $('settings').close();
   });
-  $('settings-defaults').addEventListener('click', () => { $('settings-text').value = defaultSettings; });
+  $('settings-defaults').addEventListener('click', () => {
+    $('settings-text').value = defaultSettings;
+    settingsForm.refresh();
+  });
   $('settings').addEventListener('close', () => canvas.focus());
 
   // ---------------------------------------------------------------- the saved game
@@ -353,6 +477,8 @@
     present,
     hidden: () => document.hidden,
     focused: () => document.hasFocus(),
+    // Something of the page's lies over the picture: the settings, or the keys on a phone.
+    covered: () => keysCover() || $('settings').open,
     takeKey: () => keys.shift() || null,
     takeTouch: () => touches.shift() || null,
     readGamepads,
@@ -369,6 +495,12 @@
     saveStored(ok) { if (ok) ++stats.savesStored; },
     setIntegerScaling(on) { integerScaling = on; layOut(); },
     offerDefaultSettings(text) { defaultSettings = text; },
+    setControls(json) {
+      controls = JSON.parse(json);
+      renderLegend();
+      if ($('settings').open) settingsForm.refresh();
+    },
+    setFilter(name) { picture.setFilter(name); },
     setPicker(pad, touch) {
       picker.pad = pad;
       picker.touch = touch;
@@ -376,7 +508,7 @@
       showPicker();
     },
     setPaused(paused) {
-      $('paused').hidden = !paused;
+      $('paused').hidden = !paused || hostPage.covered();
       document.title = paused ? 'Isles (paused)' : 'Isles';
     },
     report,
@@ -414,6 +546,8 @@
   // saved game's bytes (null when there is none).
   window.islesState = () => new Promise((resolve) => stateRequests.push(resolve));
   window.islesSave = () => (module ? module.readSave() : null);
+  // The game's own picture as it stands, 320x200 RGBA, whatever the filter makes of it.
+  window.islesPicture = () => Array.from(picture.picture());
 
   // ---------------------------------------------------------------- start
 

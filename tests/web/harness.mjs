@@ -76,12 +76,36 @@ export async function ended(page, timeout = 60000) {
   }));
 }
 
+// The game's own 320x200 picture as the page holds it, before any filter enlarges it.
+export async function gamePicture(page) {
+  return Uint8Array.from(await page.evaluate(() => window.islesPicture()));
+}
+
+// What the canvas holds: with the nearest filter the picture itself, else the picture
+// enlarged to the device pixels it covers.
 export async function canvasPixels(page) {
   const data = await page.evaluate(() => {
     const canvas = document.getElementById('screen');
     return Array.from(canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data);
   });
   return Uint8Array.from(data);
+}
+
+// A key as a keyboard of another layout sends it: `code` its place, `key` what it types
+// there (a German keyboard types "z" at KeyY). Puppeteer's own keys are a US keyboard's.
+export async function pressAs(page, code, key, { shift = false } = {}) {
+  const session = await page.createCDPSession();
+  try {
+    const modifiers = shift ? 8 : 0;
+    const text = shift ? key.toUpperCase() : key;
+    const keyCode = key.length === 1 ? key.toUpperCase().charCodeAt(0) : 0;
+    if (shift) await session.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', code: 'ShiftLeft', key: 'Shift', windowsVirtualKeyCode: 16, modifiers });
+    await session.send('Input.dispatchKeyEvent', { type: 'keyDown', code, key: text, text, unmodifiedText: key, windowsVirtualKeyCode: keyCode, modifiers });
+    await session.send('Input.dispatchKeyEvent', { type: 'keyUp', code, key: text, windowsVirtualKeyCode: keyCode, modifiers });
+    if (shift) await session.send('Input.dispatchKeyEvent', { type: 'keyUp', code: 'ShiftLeft', key: 'Shift', windowsVirtualKeyCode: 16 });
+  } finally {
+    await session.detach();
+  }
 }
 
 // The game's state at the next retrace (play), as --dump-state writes it.

@@ -9,7 +9,7 @@ import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { promisify } from 'node:util';
-import { NATIVE, RETRACE_HZ, ended, freshPage, gameState, launch, passes, serveSite, stats } from './harness.mjs';
+import { NATIVE, RETRACE_HZ, ended, freshPage, gameState, launch, passes, pressAs, serveSite, stats } from './harness.mjs';
 
 const START_VIEW = { viewX: 101, viewY: 106 };
 const FACING_RIGHT = 6;
@@ -259,7 +259,8 @@ describe('the settings', () => {
       assert.match(messages, /settings:7: no controller control is named 'bogus'/);
 
       // The key labelled Z (in the place of Y) sends Z.
-      await tap(page, 'KeyY', SCAN.zUp);
+      await pressAs(page, 'KeyY', 'z');
+      await until(page, (s) => s.lastScancode === SCAN.zUp, 'the release of the key labelled Z');
       const from = await gameState(page);
       await page.keyboard.press('Numpad6');
       const walked = await until(page, moved(from), 'a step right');
@@ -355,7 +356,7 @@ describe('the on-screen controls', () => {
 });
 
 describe('the page', () => {
-  it('shows the picture at 4:3, as large as fits, without blur', async () => {
+  it('shows the picture at 4:3, as large as fits beside the keys, without blur', async () => {
     const { page, problems, context } = await freshPage(chromium);
     try {
       await page.goto(server.url);
@@ -365,7 +366,7 @@ describe('the page', () => {
         await passes(page, 2);
         const shown = await page.evaluate(() => {
           const r = document.getElementById('screen').getBoundingClientRect();
-          const s = document.getElementById('stage').getBoundingClientRect();
+          const s = document.getElementById('view').getBoundingClientRect();
           return { w: r.width, h: r.height, sw: s.width, sh: s.height, rendering: getComputedStyle(document.getElementById('screen')).imageRendering };
         });
         assert.ok(Math.abs(shown.w / shown.h - 4 / 3) < 0.01, `${shown.w}x${shown.h} is not 4:3`);

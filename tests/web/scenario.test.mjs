@@ -9,7 +9,7 @@ import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { promisify } from 'node:util';
 import {
-  NATIVE, SOURCE, canvasPixels, ended, firstMismatch, freshPage, launch, nativeRun, readDump, serveSite,
+  NATIVE, SOURCE, ended, firstMismatch, freshPage, gamePicture, launch, nativeRun, readDump, serveSite,
 } from './harness.mjs';
 
 const NAME_AND_ENTER = '10 type HERO\n30 tap Enter\n';
@@ -59,7 +59,7 @@ async function pageRun(query) {
     await page.goto(server.url + query);
     const dump = await readDump(page);
     const end = await ended(page);
-    return { dump, end, rgba: await canvasPixels(page), problems };
+    return { dump, end, rgba: await gamePicture(page), problems };
   } finally {
     await context.close();
   }
@@ -77,7 +77,7 @@ describe('a script plays in the page as in the headless program', () => {
       const nativeScript = typeof c.native === 'function' ? c.native() : c.native;
       const [web, native] = await Promise.all([pageRun(`?${query}`), nativeRun(nativeScript ?? emptyScript(), c.frames)]);
       assert.deepEqual(differingFields(web.dump, native.dump), []);
-      assert.equal(firstMismatch(web.rgba, native.rgba), null, 'the canvas is not the screenshot');
+      assert.equal(firstMismatch(web.rgba, native.rgba), null, 'the picture is not the screenshot');
       assert.equal(web.end.code, native.dump.exitCode ?? 0);
       assert.equal(web.end.exit, native.dump.console.replaceAll('\r', ''));
       assert.deepEqual(web.problems, []);

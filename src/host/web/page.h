@@ -11,7 +11,8 @@ extern "C" {
 // when it has not changed since the last one.
 void web_present(const uint8_t* rgba, uint32_t pass);
 
-// Bits of the page's state: 1 hidden (another tab, a minimised window), 2 has the focus.
+// Bits of the page's state: 1 hidden (another tab, a minimised window), 2 has the focus, 4
+// covered by the page's own (the settings, or the keys on a phone).
 int web_page_state();
 
 // The oldest key event from the keyboard: -1 for none, else its bits: 1 pressed (0
@@ -45,6 +46,10 @@ void web_yield();
 void web_set_integer_scaling(int on);
 // The default settings text, for the page's settings panel.
 void web_offer_default_settings(const char* toml);
+// The controls for the legend beside the picture: the JSON of webControlsJson.
+void web_set_controls(const char* json);
+// How the picture is enlarged: 0 sharp, 1 nearest, 2 crt (PictureFilter's order).
+void web_set_filter(int filter);
 // While the player's name is picked: what to say about picking it with a gamepad and with
 // the on-screen controls (each has a letter of its own); both empty when no name is
 // picked, the gamepad's also when there is no gamepad.

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "host/web/page.h"
+#include "host/web/web_controls.h"
 #include "host/web/web_settings.h"
 
 namespace isles {
@@ -20,7 +21,7 @@ namespace {
 constexpr double MaxLagMs = std::chrono::duration<double, std::milli>(MaxLag).count();
 constexpr double LatePresentMs = std::chrono::duration<double, std::milli>(LatePresent).count();
 constexpr unsigned PausedPollMs = 100;
-constexpr int PageHidden = 1, PageFocused = 2;
+constexpr int PageHidden = 1, PageFocused = 2, PageCovered = 4;
 constexpr int MaxPads = 4;
 constexpr size_t PadRecord = 1 + GamepadButtons + 2 + GamepadAxes;
 constexpr int NameSize = 64;
@@ -54,12 +55,15 @@ void WebHost::applySettings(const std::string& text) {
   if (touch_) release(touch_->releaseAll());
 
   std::vector<std::string> warnings;
-  keyboard_ = WebKeyboard(s.keyLayout.value_or(KeyLayout::Position), s.keyBindings, warnings);
+  const KeyLayout layout = s.keyLayout.value_or(WindowOptions{}.keyLayout);
+  keyboard_ = WebKeyboard(layout, s.keyBindings, warnings);
   gamepads_.emplace(s.controllerBindings, warnings);
   touch_.emplace(std::vector<KeyBinding>{}, warnings);
   for (const std::string& w : warnings) warn(setup_, w);
   pauseWhenUnfocused_ = s.pauseWhenUnfocused.value_or(false);
   web_set_integer_scaling(s.integerScaling.value_or(false) ? 1 : 0);
+  web_set_filter(static_cast<int>(WindowOptions{}.filter));
+  web_set_controls(webControlsJson(webControls(layout, s.keyBindings, s.controllerBindings)).c_str());
 }
 
 void WebHost::release(std::vector<KeyEvent> events) {
@@ -192,12 +196,12 @@ void WebHost::showPicker(const Pc& pc) {
 
 bool WebHost::paused() const {
   const int state = web_page_state();
-  return (state & PageHidden) != 0 || (pauseWhenUnfocused_ && (state & PageFocused) == 0);
+  return (state & (PageHidden | PageCovered)) != 0 || (pauseWhenUnfocused_ && (state & PageFocused) == 0);
 }
 
-// The PC's time stands still while nobody can see the page (or, if the settings say so,
-// while it does not have the focus): nothing of the game moves, and the pacing takes up
-// again from the moment it is back.
+// The PC's time stands still while nobody can see the page or the page's own covers the
+// picture (or, if the settings say so, while it does not have the focus): nothing of the game moves, and the pacing
+// takes up again from the moment it is back.
 void WebHost::waitWhilePaused() {
   const double stopped = emscripten_get_now();
   web_set_paused(1);
