@@ -108,8 +108,13 @@
     const height = view.clientHeight;
     if (width <= 0 || height <= 0) return;
     const ratio = window.devicePixelRatio || 1;
-    let w = Math.floor(Math.min(width, (height * 4) / 3) * ratio);
-    let h = Math.floor((w * 3) / 4);
+    // As tall as fits, or as wide where the view is narrower than 4:3.
+    let h = Math.floor(height * ratio);
+    let w = Math.round((h * 4) / 3);
+    if (w > Math.floor(width * ratio)) {
+      w = Math.floor(width * ratio);
+      h = Math.round((w * 3) / 4);
+    }
     const block = integerScaling ? integerBlock(Math.floor(width * ratio), Math.floor(height * ratio)) : null;
     if (block) {
       w = WIDTH * block.columns;
