@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The controls the page lists beside the picture, for the bindings in force: the rows of
 // the overlay's ControlsPanel, and the PC keys a key of the player's can be bound to in the
 // page's settings form, as JSON for the page (web_set_controls).
