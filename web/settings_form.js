@@ -211,13 +211,21 @@ const IslesSettingsForm = (() => {
       press.textContent = 'Now press the key (Esc: none)';
       press.setAttribute('aria-pressed', 'true');
     });
-    // The key is taken by its place, which names it in either layout.
+    // The key is taken by its place, which names it in either layout. Its release must not
+    // press the button again (Space and Enter would).
+    let taken = '';
     press.addEventListener('keydown', (e) => {
       if (!listening) return;
       e.preventDefault();
       e.stopPropagation();
       if (e.code !== 'Escape' && e.code !== '' && action.value) edit('keys', e.code, quoted(action.value));
+      taken = e.code;
       stopListening();
+    });
+    press.addEventListener('keyup', (e) => {
+      if (e.code !== taken) return;
+      taken = '';
+      e.preventDefault();
     });
     press.addEventListener('blur', stopListening);
 

@@ -231,13 +231,17 @@ describe('the settings dialog', () => {
       await page.select('#bind-action', 'Z');
       await page.click('#bind-press');
       await page.keyboard.press('KeyQ');
+      // Space binds too, and its release does not press the button again.
+      await page.click('#bind-press');
+      await page.keyboard.press('Space');
+      assert.equal(await page.$eval('#bind-press', (e) => e.getAttribute('aria-pressed')), 'false');
       let text = await page.$eval('#settings-text', (e) => e.value);
       assert.deepEqual(table(text, 'window'), { filter: '"crt"', integer_scaling: 'true', pause_when_unfocused: 'true' });
       assert.deepEqual(table(text, 'keyboard'), { layout: '"position"' });
-      assert.deepEqual(table(text, 'keys'), { KeyQ: '"Z"' });
+      assert.deepEqual(table(text, 'keys'), { KeyQ: '"Z"', Space: '"Z"' });
       assert.match(text, /^integer_scaling = true {4}# a comment$/m, 'the commented line was not taken in');
       // Every other line as it was.
-      const others = (t) => t.split('\n').filter((l) => l.trim() !== '' && !/integer_scaling|^filter|^pause_when|^layout|^KeyQ|^\[keys\]/.test(l));
+      const others = (t) => t.split('\n').filter((l) => l.trim() !== '' && !/integer_scaling|^filter|^pause_when|^layout|^KeyQ|^Space|^\[keys\]/.test(l));
       assert.deepEqual(others(text), others(long));
 
       // The text edited by hand: the form follows.
@@ -247,10 +251,11 @@ describe('the settings dialog', () => {
       });
       assert.deepEqual(await page.evaluate(() => [document.getElementById('set-layout').value, document.getElementById('set-integer').checked]),
         ['label', false]);
-      assert.deepEqual(await page.$$eval('#bind-list li', (items) => items.map((i) => i.firstChild.textContent.trim())), ['Q: yes']);
+      assert.deepEqual(await page.$$eval('#bind-list li', (items) => items.map((i) => i.firstChild.textContent.trim())),
+        ['Q: yes', 'Space: yes']);
       await page.click('#bind-list button');
       text = await page.$eval('#settings-text', (e) => e.value);
-      assert.deepEqual(table(text, 'keys'), {});
+      assert.deepEqual(table(text, 'keys'), { Space: '"Z"' });
 
       // What the dialog saves is what the program reads: no warning.
       await page.click('#settings-save');
