@@ -68,7 +68,7 @@ add_library(isles_embedded STATIC ${ISLES_EMBEDDED})
 target_link_libraries(isles_embedded PUBLIC isles_data)
 
 # The page's side of the program: what it imports (host_lib.js) and what runs before main
-# (host_pre.js: the save folder comes back from the browser's storage).
+# (host_pre.js: the save folder and the files the page fetched).
 set(ISLES_WEB_JS_LIBRARY ${ISLES_ROOT}/web/host_lib.js)
 set(ISLES_WEB_PRE_JS ${ISLES_ROOT}/web/host_pre.js)
 file(GLOB ISLES_WEB_SOURCES CONFIGURE_DEPENDS ${ISLES_ROOT}/src/host/web/*.cpp)
@@ -80,7 +80,6 @@ target_link_options(isles PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=${ISLES_ASYNCIFY_STACK} "-sASYNCIFY_IMPORTS=['web_sync_save','web_yield']"
   -sINITIAL_MEMORY=33554432 -sALLOW_MEMORY_GROWTH=1
   -sEXIT_RUNTIME -sMODULARIZE -sEXPORT_NAME=createIsles -sENVIRONMENT=web
-  -lidbfs.js
   "--js-library=${ISLES_WEB_JS_LIBRARY}"
   "--pre-js=${ISLES_WEB_PRE_JS}")
 set_property(TARGET isles APPEND PROPERTY LINK_DEPENDS ${ISLES_WEB_JS_LIBRARY} ${ISLES_WEB_PRE_JS})
@@ -90,7 +89,7 @@ set_property(TARGET isles APPEND PROPERTY LINK_DEPENDS ${ISLES_WEB_JS_LIBRARY} $
 # version of their contents.
 set(ISLES_WEB_PAGE ${ISLES_ROOT}/web/index.html)
 set(ISLES_WEB_PAGE_FILES ${ISLES_ROOT}/web/page.js ${ISLES_ROOT}/web/picture.js ${ISLES_ROOT}/web/legend.js
-                         ${ISLES_ROOT}/web/settings_form.js ${ISLES_ROOT}/web/style.css)
+                         ${ISLES_ROOT}/web/settings_form.js ${ISLES_ROOT}/web/storage.js ${ISLES_ROOT}/web/style.css)
 set(ISLES_SITE_STAMP ${CMAKE_BINARY_DIR}/site.stamp)
 add_custom_command(
   OUTPUT ${ISLES_SITE_STAMP}

@@ -49,25 +49,37 @@ mergeInto(LibraryManager.library, {
     return p;
   },
 
-  web_take_save_upload__deps: ['malloc'],
-  web_take_save_upload: function (size) {
-    var bytes = Module['hostPage'].takeSaveUpload();
-    if (bytes === null) return 0;
-    var p = _malloc(Math.max(bytes.length, 1));
-    HEAPU8.set(bytes, p);
-    HEAP32[size >> 2] = bytes.length;
+  web_take_save_file__deps: ['malloc'],
+  web_take_save_file: function (size, origin, name, nameSize) {
+    var file = Module['hostPage'].takeSaveFile();
+    if (!file) return 0;
+    var p = _malloc(Math.max(file.bytes.length, 1));
+    HEAPU8.set(file.bytes, p);
+    HEAP32[size >> 2] = file.bytes.length;
+    HEAP32[origin >> 2] = file.origin;
+    stringToUTF8(file.name, name, nameSize);
     return p;
   },
+  web_save_file_taken: function (taken) {
+    Module['hostPage'].saveFileTaken(taken !== 0);
+  },
 
-  // Sleeps (listed in ASYNCIFY_IMPORTS) until the browser's storage has taken the files.
+  // Sleeps (listed in ASYNCIFY_IMPORTS) until the page has stored the saved game or failed
+  // to: its keepSave settles within a time limit of its own, whatever the browser does.
   web_sync_save__deps: ['$FS'],
-  web_sync_save: function () {
+  web_sync_save: function (reason, size) {
     return Asyncify.handleSleep(function (wakeUp) {
-      FS.syncfs(false, function (error) {
-        if (error) Module['hostPage'].warn('isles: the browser could not store the saved game: ' + error);
-        Module['hostPage'].saveStored(!error);
-        wakeUp(error ? -1 : 0);
-      });
+      var woken = false;
+      function done(ok, why) {
+        if (woken) return;
+        woken = true;
+        if (!ok) stringToUTF8(String(why || 'no reason given'), reason, size);
+        Module['hostPage'].saveStored(ok);
+        wakeUp(ok ? 0 : -1);
+      }
+      Promise.resolve()
+        .then(function () { return Module['hostPage'].keepSave(FS.readFile('/save/SAVEFILE.DAT')); })
+        .then(function (kept) { done(kept.ok, kept.reason); }, function (e) { done(false, e && e.message); });
     });
   },
 

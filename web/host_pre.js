@@ -1,15 +1,10 @@
-// Runs inside the module before main: the save folder comes back from the browser's
-// storage (IndexedDB), and the files the page fetched (Module.hostFiles: path -> bytes)
-// are laid out. What the page may ask of the files afterwards is at the end.
+// Runs inside the module before main: the save folder is made (the page keeps what the
+// program writes there in the browser's storage, storage.js), and the files the page
+// fetched (Module.hostFiles: path -> bytes) are laid out. What the page may ask of the
+// files afterwards is at the end.
 Module['preRun'] = [].concat(Module['preRun'] || []);
 Module['preRun'].push(function () {
   FS.mkdir('/save');
-  FS.mount(IDBFS, {}, '/save');
-  addRunDependency('isles-save');
-  FS.syncfs(true, function (error) {
-    if (error) Module['hostPage'].warn('isles: the saved game could not be read back from the browser: ' + error);
-    removeRunDependency('isles-save');
-  });
   var files = Module['hostFiles'] || {};
   Object.keys(files).forEach(function (path) {
     var dir = path.substring(0, path.lastIndexOf('/'));

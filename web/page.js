@@ -16,7 +16,6 @@
   const HEIGHT = 200;
   const SETTINGS_KEY = 'isles.settings';
   const KEYS_SHOWN_KEY = 'isles.keys-shown';
-  const SAVE_NAME = 'SAVEFILE.DAT';
   // The messages kept for a look back; one shows at a time.
   const MAX_MESSAGES = 20;
   // News goes away by itself after this; a warning stays until it is dismissed.
@@ -80,6 +79,20 @@
   function fail(text) {
     $('status').textContent = text;
     console.error(text);
+  }
+
+  // A value in a message: quoted, on one line, at most `limit` characters of it, as the
+  // program's refusals show values.
+  function quoted(value, limit = 160) {
+    const text = String(value);
+    const shown = [...text.slice(0, limit)].map((c) => {
+      const code = c.codePointAt(0);
+      if (c === '\n') return '\\n';
+      if (c === '\t') return '\\t';
+      if (c === '\r') return '\\r';
+      return code < 0x20 || code === 0x7f ? `\\x${code.toString(16).padStart(2, '0')}` : c;
+    }).join('');
+    return text.length > limit ? `'${shown}...' (${text.length} characters)` : `'${shown}'`;
   }
 
   // ---------------------------------------------------------------- the picture
@@ -439,39 +452,12 @@
   // ---------------------------------------------------------------- the saved game
 
   let module = null;
-  let pendingUpload = null;
-
-  $('download').addEventListener('click', () => {
-    const bytes = module && module.readSave();
-    if (!bytes) {
-      report('news', 'There is no saved game in this browser yet: save in the game with S.');
-      return;
-    }
-    const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-    const link = document.createElement('a');
-    link.href = url;
-    link.download = SAVE_NAME;
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 0);
-    canvas.focus();
-  });
-
-  $('upload').addEventListener('change', async (e) => {
-    const file = e.target.files[0];
-    e.target.value = '';
-    canvas.focus();
-    if (!file || !module) return;
-    // A saved game is 56 bytes; the program refuses any other size, and one this large
-    // is not even read.
-    if (file.size > 65536) {
-      report('warning', `isles: ${file.name} is not a saved game of Isles (${file.size} bytes); the saved game is as it was`);
-      return;
-    }
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    if (module.readSave() && !confirm(`Replace the game saved in this browser with ${file.name}?`)) return;
-    pendingUpload = bytes;
+  // The browser's storage and the saved-game controls (storage.js).
+  const saves = IslesSaves.attach({
+    report,
+    quoted,
+    focus: () => canvas.focus(),
+    readSave: () => (module ? module.readSave() : null),
   });
 
   // ---------------------------------------------------------------- the program's side
@@ -492,11 +478,9 @@
       pendingSettings = null;
       return text;
     },
-    takeSaveUpload() {
-      const bytes = pendingUpload;
-      pendingUpload = null;
-      return bytes;
-    },
+    takeSaveFile: () => saves.take(),
+    saveFileTaken: (taken) => saves.taken(taken),
+    keepSave: (bytes) => saves.keep(bytes),
     saveStored(ok) { if (ok) ++stats.savesStored; },
     setIntegerScaling(on) { integerScaling = on; layOut(); },
     offerDefaultSettings(text) { defaultSettings = text; },
@@ -541,8 +525,7 @@
       $('picker').hidden = true;
       $('status').textContent = code === 0 ? 'The game has ended. Reload the page to play again.'
                                            : `The game stopped (exit code ${code}). Reload the page to try again.`;
-      $('upload').disabled = true;
-      $('upload-label').classList.add('disabled');
+      saves.end();
       document.body.dataset.exitCode = String(code);
     },
   };
@@ -556,17 +539,67 @@
 
   // ---------------------------------------------------------------- start
 
+  // A run refused before the program starts: the reason, and an exit code as the
+  // program's own refusals give (2: a script that cannot be used).
+  class Refusal extends Error {
+    constructor(message, exitCode = 2) {
+      super(message);
+      this.exitCode = exitCode;
+    }
+  }
+
+  // The most a script or demo may be: the program's MaxInputScriptBytes.
+  const MOST_SCRIPT_BYTES = 16 << 20;
+
+  // The file at the address given as `name`, read no further than the limit.
   async function fetchFile(name) {
-    const url = new URL(params.get(name), location.href);
+    const given = params.get(name);
+    let url;
+    try {
+      url = new URL(given, location.href);
+    } catch (e) {
+      throw new Refusal(`isles: the ${name} address ${quoted(given)} is not an address`);
+    }
+    let base;
+    try {
+      base = decodeURIComponent(url.pathname.split('/').pop() || name);
+    } catch (e) {
+      throw new Refusal(`isles: the ${name} address ${quoted(url.href)} holds a malformed %-escape`);
+    }
     let response;
     try {
       response = await fetch(url);
     } catch (e) {
-      throw new Error(`cannot fetch the ${name} ${url}: ${e.message}`);
+      throw new Refusal(`cannot fetch the ${name} ${url}: ${e.message}`);
     }
-    if (!response.ok) throw new Error(`cannot fetch the ${name} ${url}: HTTP ${response.status}`);
-    const base = decodeURIComponent(url.pathname.split('/').pop() || name);
-    return { base, bytes: new Uint8Array(await response.arrayBuffer()) };
+    if (!response.ok) throw new Refusal(`cannot fetch the ${name} ${url}: HTTP ${response.status}`);
+    const tooLarge = () => new Refusal(
+      `isles: the input script ${quoted(url.href)} is larger than ${MOST_SCRIPT_BYTES >> 20} MiB, the most a script or demo may be`);
+    const declared = response.headers.has('Content-Encoding') ? NaN : Number(response.headers.get('Content-Length'));
+    if (declared > MOST_SCRIPT_BYTES) {
+      response.body.cancel().catch(() => {});
+      throw tooLarge();
+    }
+    const reader = response.body.getReader();
+    const chunks = [];
+    let total = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      total += value.length;
+      if (total > MOST_SCRIPT_BYTES) {
+        reader.cancel().catch(() => {});
+        throw tooLarge();
+      }
+      chunks.push(value);
+    }
+    const bytes = new Uint8Array(total);
+    let at = 0;
+    for (const chunk of chunks) {
+      bytes.set(chunk, at);
+      at += chunk.length;
+    }
+    return { base, bytes };
   }
 
   async function start() {
@@ -581,8 +614,7 @@
     if (params.has('frames')) args.push('--frames', params.get('frames'));
     if (params.has('repeat')) args.push('--repeat', params.get('repeat'));
     if (mode === 'play') {
-      $('download').disabled = false;
-      $('upload').disabled = false;
+      await saves.open();
     } else {
       $('upload-label').classList.add('disabled');
     }
@@ -603,5 +635,11 @@
 
   canvas.addEventListener('pointerdown', () => canvas.focus());
   layOut();
-  start().catch((e) => { running = false; fail(e.message); });
+  // What stops the start ends the run as a refusal does, so that whoever waits for the end
+  // sees it.
+  start().catch((e) => {
+    running = false;
+    hostPage.ended(e.message, e instanceof Refusal ? e.exitCode : 1);
+    fail(e.message);
+  });
 })();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Saving and loading: the questions and refusals, the file, failures of the file
 // services, and records a load must not take.
+#include "game/shell/save_load.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -384,6 +386,96 @@ TEST(LoadGame, FilesThatAreTaken) {
     EXPECT_EQ(f.s().viewY, 149);
     EXPECT_EQ(f.s().inventory[20 - 1], 20);
   }
+}
+
+// ---- the rule a file from outside is held to ----
+
+const char* faultName(SaveFileFault f) {
+  switch (f) {
+    case SaveFileFault::None: return "None";
+    case SaveFileFault::WrongSize: return "WrongSize";
+    case SaveFileFault::ViewOutsideWorld: return "ViewOutsideWorld";
+    case SaveFileFault::ForeignItem: return "ForeignItem";
+  }
+  return "?";
+}
+
+struct SaveFileCase {
+  const char* name;
+  Bytes file;
+  SaveFileFault fault;
+};
+
+void PrintTo(const SaveFileCase& c, std::ostream* os) {
+  *os << c.name << " (" << c.file.size() << " bytes, " << faultName(c.fault) << ")";
+}
+
+Bytes withByte(Bytes b, size_t at, uint8_t value) {
+  b[at] = value;
+  return b;
+}
+
+Bytes resized(Bytes b, size_t size) {
+  b.resize(size, 0);
+  return b;
+}
+
+const Bytes Good = record(50, 60, 3, {1, 2, 20});
+const Bytes Full = [] {
+  Bytes b = record(229, 149, 255, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, 0xFFFF);
+  for (size_t i = 27; i < b.size(); ++i) b[i] = 0xA5;
+  return b;
+}();
+
+const SaveFileCase SaveFileCases[] = {
+    {"view_0_0_nothing_held", record(0, 0, 0, {}), SaveFileFault::None},
+    {"some_items", Good, SaveFileFault::None},
+    {"the_far_corner_every_item_other_tail", Full, SaveFileFault::None},
+    {"empty", {}, SaveFileFault::WrongSize},
+    {"the_record_alone", resized(Good, 27), SaveFileFault::WrongSize},
+    {"55_bytes", resized(Good, 55), SaveFileFault::WrongSize},
+    {"57_bytes", resized(Good, 57), SaveFileFault::WrongSize},
+    {"80_bytes", resized(Full, 80), SaveFileFault::WrongSize},
+    {"viewX_the_worlds_width", record(230, 60, 3, {}), SaveFileFault::ViewOutsideWorld},
+    {"viewY_the_worlds_height", record(50, 150, 3, {}), SaveFileFault::ViewOutsideWorld},
+    {"viewX_65535", record(65535, 60, 3, {}), SaveFileFault::ViewOutsideWorld},
+    {"slot_1_holds_2", withByte(Good, 7, 2), SaveFileFault::ForeignItem},
+    {"slot_20_holds_21", withByte(Good, 26, 21), SaveFileFault::ForeignItem},
+    {"slot_10_holds_255", withByte(Good, 16, 255), SaveFileFault::ForeignItem},
+};
+
+class SaveFileCheck : public ::testing::TestWithParam<SaveFileCase> {};
+
+// The host's rule and the game's load agree: of the whole files, the load takes exactly
+// those the rule takes.
+TEST_P(SaveFileCheck, FaultAndTheLoadAgree) {
+  const SaveFileCase& c = GetParam();
+  GameFixture f;
+  f.boot();
+  EXPECT_EQ(faultName(checkSaveFile(*f.game, c.file)), std::string(faultName(c.fault)));
+  if (c.file.size() != 56) return;  // the load reads the record only; the rule wants the whole file
+  writeSave(f, c.file);
+  answer(f, true);
+  loadGame(*f.game);
+  expectMessage(f, c.fault == SaveFileFault::None ? Loaded : NotLoaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(SaveLoad, SaveFileCheck, ::testing::ValuesIn(SaveFileCases),
+                         [](const auto& tc) { return std::string(tc.param.name); });
+
+// Whatever the game saves, the rule takes.
+TEST(SaveFileCheck, TakesWhatTheGameSaves) {
+  GameFixture f;
+  f.boot();
+  f.s().viewX = 229;
+  f.s().viewY = 149;
+  f.s().health = 255;
+  f.s().saveReserved = 0xBEEF;
+  for (uint8_t k = 1; k <= 21; ++k) f.s().inventory[k - 1] = k;
+  answer(f, true);
+  saveGame(*f.game);
+  expectMessage(f, Saved);
+  EXPECT_EQ(faultName(checkSaveFile(*f.game, readSave(f))), std::string("None"));
 }
 
 }  // namespace

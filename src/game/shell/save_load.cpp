@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Saving and loading the one saved game, "SAVEFILE.DAT" in the current directory.
+#include "game/shell/save_load.h"
+
 #include <array>
 
 #include "game/render/render.h"
@@ -10,8 +12,6 @@
 namespace isles {
 
 namespace {
-constexpr char SaveFileName[] = "SAVEFILE.DAT";
-constexpr uint16_t SaveFileSize = 56;
 constexpr uint16_t SaveRecordSize = 27;
 constexpr size_t ViewXAt = 0, ViewYAt = 2, ReservedAt = 4, HealthAt = 6, InventoryAt = 7;
 constexpr uint8_t SavedItems = 20;  // the slot of item 21 is not kept
@@ -45,17 +45,28 @@ bool readSaveRecord(Game& g, std::array<uint8_t, SaveRecordSize>& record) {
 
 // A record is taken only when the game could have written it: a view inside the world
 // map, and every inventory slot either empty or holding its own item.
-bool trustworthy(const Game& g, const std::array<uint8_t, SaveRecordSize>& record) {
+SaveFileFault checkRecord(const Game& g, std::span<const uint8_t, SaveRecordSize> record) {
   const uint8_t* const world = g.mapBank.data() + g.data.worldMapOffset;
-  if (readWord(record.data() + ViewXAt) >= readWord(world)) return false;
-  if (readWord(record.data() + ViewYAt) >= readWord(world + 2)) return false;
+  if (readWord(record.data() + ViewXAt) >= readWord(world)) return SaveFileFault::ViewOutsideWorld;
+  if (readWord(record.data() + ViewYAt) >= readWord(world + 2)) return SaveFileFault::ViewOutsideWorld;
   for (uint8_t k = 1; k <= SavedItems; ++k) {
     const uint8_t held = record[InventoryAt + k - 1];
-    if (held != 0 && held != k) return false;
+    if (held != 0 && held != k) return SaveFileFault::ForeignItem;
   }
-  return true;
+  return SaveFileFault::None;
+}
+
+bool trustworthy(const Game& g, const std::array<uint8_t, SaveRecordSize>& record) {
+  return checkRecord(g, record) == SaveFileFault::None;
 }
 }  // namespace
+
+// The game itself reads the record only and takes a file of any length that holds one;
+// a file from outside must be the whole of what the game writes.
+SaveFileFault checkSaveFile(const Game& g, std::span<const uint8_t> file) {
+  if (file.size() != SaveFileSize) return SaveFileFault::WrongSize;
+  return checkRecord(g, file.first<SaveRecordSize>());
+}
 
 void saveGame(Game& g) {
   GameState& s = g.s;

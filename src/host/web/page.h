@@ -33,12 +33,18 @@ int web_read_gamepads(double* out, int pads);
 // those stored): a string from malloc for the caller to free, or null.
 char* web_take_settings();
 
-// A saved game the player gave the page as a file: bytes from malloc for the caller to
-// free, their number in `size`; null when none is waiting.
-uint8_t* web_take_save_upload(int* size);
+// The oldest saved game waiting to be put in the PC's current directory: bytes from malloc
+// for the caller to free, their number in `size`, where they come from in `origin` (a
+// SaveOrigin) and what to call them in `name` (a file's name, cut to `nameSize` bytes);
+// null when none is waiting. web_save_file_taken answers whether it was put in place (1)
+// or refused (0).
+uint8_t* web_take_save_file(int* size, int* origin, char* name, int nameSize);
+void web_save_file_taken(int taken);
 
-// Writes /save to the browser's storage and sleeps until it is there: 0 done, -1 failed.
-int web_sync_save();
+// Writes the saved game in the PC's current directory to the browser's storage and sleeps
+// until it is there, refused, or past the time limit: 0 kept; -1 not kept, the browser's
+// reason written to `reason` (cut to `size` bytes).
+int web_sync_save(char* reason, int size);
 // Gives the browser a turn (a task of its own) before going on.
 void web_yield();
 

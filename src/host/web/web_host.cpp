@@ -3,13 +3,17 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <utility>
 
+#include "data/quote.h"
+#include "game/shell/save_load.h"
 #include "host/web/page.h"
 #include "host/web/web_controls.h"
 #include "host/web/web_settings.h"
@@ -25,6 +29,9 @@ constexpr int PageHidden = 1, PageFocused = 2, PageCovered = 4;
 constexpr int MaxPads = 4;
 constexpr size_t PadRecord = 1 + GamepadButtons + 2 + GamepadAxes;
 constexpr int NameSize = 64;
+constexpr int FileNameSize = 256;
+constexpr int ReasonSize = 256;
+constexpr size_t ReasonShown = 120;
 
 struct Freed {
   void operator()(void* p) const { std::free(p); }
@@ -35,6 +42,43 @@ void report(const LiveHostSetup& setup, std::string_view line) {
 }
 void warn(const LiveHostSetup& setup, std::string_view line) {
   if (setup.warn) setup.warn(line);
+}
+
+// Why a file is not a saved game, for the line that refuses it.
+std::string faultText(SaveFileFault fault, size_t size) {
+  switch (fault) {
+    case SaveFileFault::WrongSize:
+      return std::to_string(size) + " bytes; a " + SaveFileName + " has " + std::to_string(SaveFileSize);
+    case SaveFileFault::ViewOutsideWorld: return "its place lies outside the world map";
+    case SaveFileFault::ForeignItem: return "an item slot holds another item";
+    case SaveFileFault::None: break;
+  }
+  return "";
+}
+
+// The browser's reason for not keeping the save, on one short line.
+std::string keptNot(const std::array<char, ReasonSize>& reason) {
+  const std::string_view text(reason.data());
+  return text.empty() ? "" : " (" + escaped(text, ReasonShown) + ")";
+}
+
+// Puts `bytes` in place of the saved game in `folder`, as a file the game wrote would be:
+// whole, under a name of its own first, then renamed.
+bool putInPlace(const std::filesystem::path& folder, const uint8_t* bytes, size_t size) {
+  const std::filesystem::path target = folder / SaveFileName;
+  const std::filesystem::path temporary = folder / (std::string(".") + SaveFileName + ".new");
+  bool written = false;
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+    out.close();
+    written = static_cast<bool>(out);
+  }
+  std::error_code ec;
+  if (written) std::filesystem::rename(temporary, target, ec);
+  if (written && !ec) return true;
+  std::filesystem::remove(temporary, ec);
+  return false;
 }
 
 }  // namespace
@@ -112,7 +156,7 @@ void WebHost::readPage(Pc& pc) {
   takeKeys();
   takeTouches(pc);
   readGamepads(pc);
-  takeSaveUpload(pc);
+  takeSaveFile(pc);
   showPicker(pc);
 }
 
@@ -151,38 +195,60 @@ void WebHost::readGamepads(const Pc& pc) {
   release(gamepads_->update(pads, pc));
 }
 
-// A saved game the player gave the page replaces the one in the PC's current directory,
-// as a file the game wrote would: whole, under a new name first, then renamed.
-void WebHost::takeSaveUpload(const Pc& pc) {
+// A saved game from outside the PC (a file, the previous save, the browser's storage)
+// replaces the one in its current directory only if the game could have written it; what
+// is there stays otherwise. Files the player gives go to the browser's storage too; what
+// came from there is not written back.
+void WebHost::takeSaveFile(const Pc& pc) {
+  if (game_ == nullptr) return;
   int size = 0;
-  const std::unique_ptr<uint8_t, Freed> bytes(web_take_save_upload(&size));
+  int origin = 0;
+  std::array<char, FileNameSize> name{};
+  const std::unique_ptr<uint8_t, Freed> bytes(web_take_save_file(&size, &origin, name.data(), FileNameSize));
   if (!bytes) return;
-  if (static_cast<size_t>(size) != SaveFileSize) {
-    warn(setup_, "isles: that file is not a saved game of Isles (" + std::to_string(size) + " bytes; a " +
-                     SaveFileName + " has " + std::to_string(SaveFileSize) + "); the saved game is as it was");
+  const std::span<const uint8_t> file(bytes.get(), static_cast<size_t>(std::max(size, 0)));
+  const auto from = static_cast<SaveOrigin>(origin);
+  const SaveFileFault fault = checkSaveFile(*game_, file);
+  if (fault != SaveFileFault::None) {
+    const std::string why = " (" + faultText(fault, file.size()) + ")";
+    switch (from) {
+      case SaveOrigin::File:
+        warn(setup_, "isles: " + quotedValue(name.data(), QuotedPathLimit) + " is not a saved game of Isles" + why +
+                         "; the saved game is as it was");
+        break;
+      case SaveOrigin::Previous:
+        warn(setup_, "isles: the previous saved game is not one Isles could have written" + why +
+                         "; the saved game is as it was");
+        break;
+      case SaveOrigin::Stored:
+        warn(setup_, "isles: the saved game this browser kept is not one Isles could have written" + why +
+                         "; it stays there until the next save replaces it");
+        break;
+      case SaveOrigin::OtherTab:
+        warn(setup_, "isles: the game saved in another tab is not one Isles could have written" + why +
+                         "; the saved game here is as it was");
+        break;
+    }
+    web_save_file_taken(0);
     return;
   }
-  const std::filesystem::path target = pc.currentDirectory() / SaveFileName;
-  const std::filesystem::path temporary = pc.currentDirectory() / (std::string(SaveFileName) + ".new");
-  bool written = false;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.get()), static_cast<std::streamsize>(size));
-    out.close();
-    written = static_cast<bool>(out);
-  }
-  std::error_code ec;
-  if (written) std::filesystem::rename(temporary, target, ec);
-  if (!written || ec) {
-    std::filesystem::remove(temporary, ec);
+  if (!putInPlace(pc.currentDirectory(), file.data(), file.size())) {
     warn(setup_, "isles: the saved game could not be put in place; it is as it was");
+    web_save_file_taken(0);
     return;
   }
-  if (web_sync_save() != 0) {
-    warn(setup_, "isles: the saved game is in place for now, but the browser did not keep it");
-    return;
+  const bool fromStorage = from == SaveOrigin::Stored || from == SaveOrigin::OtherTab;
+  std::array<char, ReasonSize> reason{};
+  if (!fromStorage && web_sync_save(reason.data(), ReasonSize) != 0) {
+    warn(setup_, "isles: the saved game is in place for now, but the browser did not keep it" + keptNot(reason));
+  } else if (from == SaveOrigin::File) {
+    report(setup_, "isles: your saved game is in place: press L in the game to load it");
+  } else if (from == SaveOrigin::Previous) {
+    report(setup_, "isles: the previous saved game is back in place: press L in the game to load it");
+  } else if (from == SaveOrigin::OtherTab) {
+    report(setup_, "isles: the game saved in another tab is in place here too: press L in the game to load it");
   }
-  report(setup_, "isles: your saved game is in place: press L in the game to load it");
+  web_save_file_taken(1);
 }
 
 void WebHost::showPicker(const Pc& pc) {
@@ -245,8 +311,11 @@ void WebHost::consoleText(std::string_view text) {
 }
 
 void WebHost::fileCommitted() {
-  if (web_sync_save() != 0)
-    warn(setup_, "isles: the browser did not keep the saved game; it lasts until the page is closed");
+  std::array<char, ReasonSize> reason{};
+  if (web_sync_save(reason.data(), ReasonSize) != 0) {
+    warn(setup_,
+         "isles: the browser did not keep the saved game" + keptNot(reason) + "; it lasts until the page is closed");
+  }
 }
 
 WindowStats WebHost::stats() const {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game.h"
 #include "host/common/controller_map.h"
 #include "host/common/key_queue.h"
 #include "host/common/live_host.h"
@@ -34,6 +35,9 @@ class WebHost final : public LiveHost {
   void consoleText(std::string_view text) override;
   // The save is written to the browser's storage before the game goes on.
   void fileCommitted() override;
+  // The game whose rule a saved game from outside is held to (checkSaveFile); until it is
+  // attached, none is taken.
+  void attach(const Game& game) { game_ = &game; }
 
   WindowStats stats() const override;
 
@@ -47,7 +51,7 @@ class WebHost final : public LiveHost {
   void takeKeys();
   void takeTouches(const Pc& pc);
   void readGamepads(const Pc& pc);
-  void takeSaveUpload(const Pc& pc);
+  void takeSaveFile(const Pc& pc);
   void showPicker(const Pc& pc);
   bool paused() const;
   void waitWhilePaused();
@@ -56,6 +60,7 @@ class WebHost final : public LiveHost {
   void release(std::vector<KeyEvent> events);
 
   LiveHostSetup setup_;
+  const Game* game_ = nullptr;
   WebKeyboard keyboard_;
   std::optional<Gamepads> gamepads_;
   // The on-screen controls are a controller of their own, always with the default
@@ -80,9 +85,12 @@ class WebHost final : public LiveHost {
   Rgba rgba_{};
 };
 
-// The name of the saved game in the PC's current directory, as the game writes it, and
-// its size: a file the player gives the page must be one.
-inline constexpr const char* SaveFileName = "SAVEFILE.DAT";
-inline constexpr size_t SaveFileSize = 56;
+// Where a saved game the page gives the program comes from (web_take_save_file).
+enum class SaveOrigin : uint8_t {
+  File,      // a file the player chose
+  Previous,  // the save the last one replaced, which the player restores
+  Stored,    // the browser's storage, as the page starts
+  OtherTab,  // the browser's storage, just written by another tab of the page
+};
 
 }  // namespace isles

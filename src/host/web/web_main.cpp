@@ -227,6 +227,7 @@ int play(const DataBlocks& data, std::string& console) {
   Pc pc(host, SaveFolder);
   const auto game = std::make_unique<Game>(pc, data);
   current = game.get();
+  host.attach(*game);
   const PlayEnd end = playGame(*game);
   host.presentNow(pc);
   return end.exitCode.value_or(0);
