@@ -10,10 +10,10 @@ import { after, before, describe, it } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { promisify } from 'node:util';
 import { NATIVE, RETRACE_HZ, ended, freshPage, gameState, launch, passes, pressAs, serveSite, stats } from './harness.mjs';
+import { FACING_RIGHT, START_VIEW, moved, onTheMap, settled, startPlaying as startAt, tap, until } from './playing.mjs';
 
-const START_VIEW = { viewX: 101, viewY: 106 };
-const FACING_RIGHT = 6;
 const SCAN = { zUp: 0xac, yUp: 0x95 };
+const startPlaying = (page, name) => startAt(page, server.url, name);
 
 let dir;
 let server;
@@ -28,54 +28,6 @@ after(async () => {
   await server?.close();
   if (dir) fs.rmSync(dir, { recursive: true, force: true });
 });
-
-// Polls the game's state until `holds` is true of it.
-async function until(page, holds, what, timeout = 8000) {
-  const deadline = Date.now() + timeout;
-  for (;;) {
-    const state = await gameState(page);
-    if (holds(state)) return state;
-    if (Date.now() > deadline) throw new Error(`the game never reached ${what}; it stands at ${JSON.stringify(pick(state))}`);
-    await sleep(40);
-  }
-}
-
-function pick(s) {
-  const keys = ['frame', 'playerName', 'viewX', 'viewY', 'fineX', 'facing', 'inventoryOpen', 'lastScancode', 'videoMode'];
-  return Object.fromEntries(keys.map((k) => [k, s[k]]));
-}
-
-// The game has taken over the keyboard once the name is in: it plays on the map.
-const onTheMap = (s) => s.oldKeyboardVector.segment !== 0;
-const moved = (from) => (s) => s.viewX !== from.viewX || s.viewY !== from.viewY || s.fineX !== from.fineX || s.fineY !== from.fineY;
-
-// Waits until the hero stands still (no walk key held, the place unchanged over some passes).
-async function settled(page) {
-  let last = await gameState(page);
-  for (let i = 0; i < 100; ++i) {
-    await passes(page, 8);
-    const now = await gameState(page);
-    if (!moved(last)(now) && [now.keyLeft, now.keyRight, now.keyUp, now.keyDown].every((k) => k !== 1)) return now;
-    last = now;
-  }
-  throw new Error('the hero never stood still');
-}
-
-// Opens the page and types a name as a player does, ending on the world map.
-async function startPlaying(page, name = 'HERO') {
-  await page.goto(server.url);
-  await page.waitForFunction(() => window.islesStats.passes > 5);
-  await page.keyboard.type(name);
-  await page.keyboard.press('Enter');
-  await page.waitForFunction(() => document.getElementById('status').textContent === 'Playing.');
-  return until(page, (s) => s.playerName === name && onTheMap(s), 'the world map after the name');
-}
-
-// Taps a key and waits until the game has read its release.
-async function tap(page, code, release) {
-  await page.keyboard.press(code);
-  return until(page, (s) => s.lastScancode === release, `the release of ${code}`);
-}
 
 describe('real keys', () => {
   it('type a name, walk, open the inventory and save; after a reload L and Z load the save', async () => {

@@ -36,8 +36,9 @@ function fileFor(root, url) {
   }
 }
 
-// Serves `folder`; `extra` maps a path ('/walkthrough.txt') to a file outside it, for the
-// tests' scripts. Resolves to { url, close }.
+// Serves `folder`; `extra` maps a path ('/walkthrough.txt') to a file outside it, or to a
+// function (request, response) that answers it, for the tests' scripts. Resolves to
+// { url, close }.
 export async function serve(folder, { port = 0, extra = {} } = {}) {
   const root = path.resolve(folder);
   const server = http.createServer((request, response) => {
@@ -47,6 +48,10 @@ export async function serve(folder, { port = 0, extra = {} } = {}) {
     }
     const pathname = new URL(request.url, 'http://localhost').pathname;
     const file = Object.hasOwn(extra, pathname) ? extra[pathname] : fileFor(root, request.url);
+    if (typeof file === 'function') {
+      file(request, response);
+      return;
+    }
     if (!file) {
       response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
       return;
