@@ -27,12 +27,45 @@ const SCRIPTS = [
   { name: 'quit.txt', text: `${NAME_AND_ENTER}100 tap Esc\n130 tap Z\n`, frames: 400 },
 ];
 
+// Scripts far over the 16 MiB a script may be, sent as long as the page reads them: with
+// their length announced, or without.
+const HUGE_BYTES = 256 << 20;
+const huge = {};
+function hugeScript(name, announced) {
+  huge[name] = { sent: 0, whole: false };
+  return (request, response) => {
+    const record = huge[name];
+    const line = Buffer.from('1 tap A\n'.repeat(8192));
+    response.writeHead(200, { 'Content-Type': 'text/plain', ...(announced ? { 'Content-Length': HUGE_BYTES } : {}) });
+    let closed = false;
+    response.on('close', () => { closed = true; });
+    const more = () => {
+      while (!closed && record.sent < HUGE_BYTES) {
+        record.sent += line.length;
+        if (!response.write(line)) {
+          response.once('drain', more);
+          return;
+        }
+      }
+      if (!closed) {
+        record.whole = true;
+        response.end();
+      }
+    };
+    more();
+  };
+}
+
 let dir;
 let server;
 let chromium;
 before(async () => {
   dir = fs.mkdtempSync(path.join(os.tmpdir(), 'isles-web-scripts-'));
-  const files = { 'walkthrough.txt': WALKTHROUGH };
+  const files = {
+    'walkthrough.txt': WALKTHROUGH,
+    'huge.txt': hugeScript('huge.txt', false),
+    'huge-announced.txt': hugeScript('huge-announced.txt', true),
+  };
   for (const s of SCRIPTS) {
     fs.writeFileSync(path.join(dir, s.name), s.text);
     files[s.name] = path.join(dir, s.name);
@@ -144,9 +177,11 @@ describe('what the page refuses', () => {
     const { page, problems, context } = await freshPage(chromium);
     try {
       await page.goto(`${server.url}?script=scripts/missing.txt`);
-      await page.waitForFunction(() => /cannot fetch/.test(document.getElementById('status').textContent));
-      assert.match(await page.$eval('#status', (e) => e.textContent),
-        /^cannot fetch the script http:\/\/127\.0\.0\.1:\d+\/scripts\/missing\.txt: HTTP 404$/);
+      const end = await ended(page);
+      const line = /^cannot fetch the script http:\/\/127\.0\.0\.1:\d+\/scripts\/missing\.txt: HTTP 404$/;
+      assert.match(await page.$eval('#status', (e) => e.textContent), line);
+      assert.match(end.exit, line);
+      assert.equal(end.code, 2);
       assert.equal(problems.length, 2, problems.join('\n'));
       assert.match(problems[0], /404/);
       assert.match(problems[1], /cannot fetch the script/);
@@ -154,6 +189,48 @@ describe('what the page refuses', () => {
       await context.close();
     }
   });
+});
+
+// Refused by the page before the program starts, each named by its address, ended with an
+// exit code as the program's refusals are.
+describe('what the page refuses before the program starts', () => {
+  const cases = [
+    // The query's own escapes are undone first: %25 is the address's %.
+    { name: 'a script address with a malformed %-escape', query: '?script=scripts/bad%25E0%25A4%25A.txt',
+      exit: (url) => `isles: the script address '${url}scripts/bad%E0%A4%A.txt' holds a malformed %-escape` },
+    { name: 'a timedemo address with a lone %', query: '?timedemo=scripts/100%.txt',
+      exit: (url) => `isles: the timedemo address '${url}scripts/100%.txt' holds a malformed %-escape` },
+    { name: 'a script over 16 MiB, its length not announced', query: '?script=scripts/huge.txt', huge: 'huge.txt',
+      exit: (url) => `isles: the input script '${url}scripts/huge.txt' is larger than 16 MiB, the most a script or demo may be` },
+    { name: 'a script over 16 MiB, its length announced', query: '?script=scripts/huge-announced.txt', huge: 'huge-announced.txt',
+      exit: (url) => `isles: the input script '${url}scripts/huge-announced.txt' is larger than 16 MiB, the most a script or demo may be` },
+  ];
+  for (const c of cases) {
+    it(c.name, async (t) => {
+      const { page, problems, context } = await freshPage(chromium);
+      try {
+        await page.goto(server.url + c.query);
+        const end = await ended(page);
+        assert.equal(end.exit, c.exit(server.url));
+        assert.equal(end.code, 2);
+        assert.equal(await page.$eval('#status', (e) => e.textContent), end.exit);
+        assert.equal(await page.$eval('#dump', (e) => e.hidden), true);
+        if (c.huge) {
+          // The download stopped near the limit (what the buffers between took besides), far
+          // from the end of what the server had.
+          await new Promise((resolve) => setTimeout(resolve, 200));
+          assert.equal(huge[c.huge].whole, false, 'the whole script was sent');
+          assert.ok(huge[c.huge].sent < HUGE_BYTES / 4, `${huge[c.huge].sent} bytes sent`);
+          t.diagnostic(`${huge[c.huge].sent} of ${HUGE_BYTES} bytes sent`);
+        }
+        // The page's own line, and the download it stopped.
+        const stopped = c.huge ? [`request failed: ${server.url}scripts/${c.huge} net::ERR_ABORTED`] : [];
+        assert.deepEqual(problems.sort(), [`console: ${end.exit}`, ...stopped].sort());
+      } finally {
+        await context.close();
+      }
+    });
+  }
 });
 
 describe('the timedemo', () => {
