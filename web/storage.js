@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The saved game in the browser's storage, and the page's controls for it: the download,
 // a save from a file, the previous save restored.
 //

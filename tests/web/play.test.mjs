@@ -10,7 +10,7 @@ import { after, before, describe, it } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { promisify } from 'node:util';
 import { NATIVE, RETRACE_HZ, ended, freshPage, gameState, launch, passes, pressAs, serveSite, stats } from './harness.mjs';
-import { FACING_RIGHT, START_VIEW, moved, onTheMap, settled, startPlaying as startAt, tap, until } from './playing.mjs';
+import { FACING_RIGHT, START_VIEW, moved, onTheMap, pick, settled, startPlaying as startAt, tap, until } from './playing.mjs';
 
 const SCAN = { zUp: 0xac, yUp: 0x95 };
 const startPlaying = (page, name) => startAt(page, server.url, name);

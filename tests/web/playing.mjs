@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Playing in the page as a person does, for the tests that need a game on the world map:
 // the state polled until it holds, the name typed, keys tapped.
 import { setTimeout as sleep } from 'node:timers/promises';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The saved game in the browser's storage under what a careless or hostile browser does:
 // a full disk, transactions that abort or never end, no IndexedDB, odd records where the
 // save should be, files that are no saved game, the previous save restored, two tabs.

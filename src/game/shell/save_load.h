@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one saved game's file, and the rule every host holds a file to before it takes one
 // from outside (a file the player gives, a copy kept by the browser): the game's own load
 // takes a record only by the same rule.

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <utility>
 
-#include "data/quote.h"
+#include "base/quote.h"
 #include "game/shell/save_load.h"
 #include "host/web/page.h"
 #include "host/web/web_controls.h"
