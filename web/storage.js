@@ -239,8 +239,9 @@ window.IslesSaves = (function () {
     let waiting = [];  // {bytes, origin, name}
     let handed = null;  // the file the program was given last
 
+    // Shown only while there is a previous save to restore.
     function setRestorable() {
-      $('restore').disabled = !storage || !storage.previous;
+      $('restore').hidden = !storage || !storage.previous;
     }
 
     $('download').addEventListener('click', () => {
@@ -306,7 +307,7 @@ window.IslesSaves = (function () {
       end() {
         $('upload').disabled = true;
         $('upload-label').classList.add('disabled');
-        $('restore').disabled = true;
+        $('restore').hidden = true;
         waiting = [];
       },
       take() {

@@ -318,7 +318,7 @@ describe('a save from a file, and the previous one restored', () => {
       await passes(page, 3);
       assert.deepEqual(await page.evaluate(() => Array.from(window.islesSave())), before);
       assert.deepEqual(await storedRecords(page), kept);
-      assert.equal(await page.$eval('#restore', (e) => e.disabled), true, 'a refused file left something to restore');
+      assert.equal(await page.$eval('#restore', (e) => e.hidden), true, 'a refused file left something to restore');
       assert.deepEqual(problems, []);
     } finally {
       await context.close();
@@ -346,7 +346,7 @@ describe('a save from a file, and the previous one restored', () => {
       // A new start: the mistaken upload is undone.
       await page.reload();
       await page.waitForFunction(() => window.islesStats.passes > 5);
-      await page.waitForFunction(() => !document.getElementById('restore').disabled);
+      await page.waitForFunction(() => !document.getElementById('restore').hidden);
       await page.click('#restore');
       await message(page, /^isles: the previous saved game is back in place: press L in the game to load it$/);
       assert.deepEqual(await page.evaluate(() => Array.from(window.islesSave())), mineBytes);
