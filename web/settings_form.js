@@ -125,7 +125,8 @@ const IslesSettingsForm = (() => {
       lines.splice(tableEnd, 0, line);
     } else {
       while (lines.length > 0 && lines[lines.length - 1].trim() === '') lines.pop();
-      lines.push('', `[${table}]`, line, '');
+      if (lines.length > 0) lines.push('');
+      lines.push(`[${table}]`, line, '');
     }
     return lines.join('\n');
   }
