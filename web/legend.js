@@ -16,36 +16,53 @@ const IslesLegend = (() => {
     NumpadDecimal: 'Keypad .',
   };
 
+  // SDL's names of the keys without a character, as the page shows them.
+  const SDL_NAMES = { Up: '↑', Down: '↓', Left: '←', Right: '→', Escape: 'Esc', Return: 'Enter' };
+  // The places of a US keyboard's signs, for a key named by its US label.
+  const SIGN_CODES = {
+    '-': 'Minus', '=': 'Equal', '[': 'BracketLeft', ']': 'BracketRight', ';': 'Semicolon', "'": 'Quote',
+    '`': 'Backquote', '\\': 'Backslash', ',': 'Comma', '.': 'Period', '/': 'Slash',
+  };
+
+  // The KeyboardEvent.code of the key a US keyboard labels `c`.
+  function usPlace(c) {
+    if (/^[A-Z]$/.test(c)) return `Key${c}`;
+    if (/^[0-9]$/.test(c)) return `Digit${c}`;
+    return SIGN_CODES[c];
+  }
+
   // What the player sees of one key's name: a KeyboardEvent.code as the key's label,
-  // anything else (a letter, "Alt+Enter", "F1") as it is.
-  function keyName(name, layoutMap) {
+  // anything else (a letter, "Alt+Enter", "F1") as it is. By position (`byPlace`) a key
+  // named by its US label is the key in that place, shown by what it types here.
+  function keyName(name, layoutMap, byPlace = false) {
     const alt = /^Alt\+(.+)$/.exec(name);
-    if (alt) return `Alt+${keyName(alt[1], layoutMap)}`;
+    if (alt) return `Alt+${keyName(alt[1], layoutMap, byPlace)}`;
+    if (byPlace && name.length === 1 && usPlace(name)) name = usPlace(name);
     const typed = layoutMap && layoutMap.get(name);
     if (typed && typed.trim() !== '') return typed.length === 1 ? typed.toUpperCase() : typed;
     let m;
     if ((m = /^Key([A-Z])$/.exec(name))) return m[1];
     if ((m = /^Digit(\d)$/.exec(name))) return m[1];
     if ((m = /^Numpad(\d)$/.exec(name))) return `Keypad ${m[1]}`;
-    return CODE_NAMES[name] ?? name;
+    return CODE_NAMES[name] ?? SDL_NAMES[name] ?? name;
   }
 
   // "KeyZ, Numpad1" as keys for a row; the names stay what they were, each shown as a key.
-  function keysCell(text, layoutMap) {
+  function keysCell(text, layoutMap, byPlace) {
     const cell = document.createElement('span');
     cell.className = 'keys';
     const names = text.split(/\s*,\s*/).filter((n) => n !== '');
     names.forEach((name, i) => {
       if (i > 0) cell.append(' ');
       const kbd = document.createElement('kbd');
-      kbd.textContent = keyName(name, layoutMap);
+      kbd.textContent = keyName(name, layoutMap, byPlace);
       kbd.dataset.name = name;
       cell.append(kbd);
     });
     return cell;
   }
 
-  function row(r, layoutMap) {
+  function row(r, layoutMap, byPlace) {
     const item = document.createElement('li');
     const action = document.createElement('span');
     action.className = 'action';
@@ -53,14 +70,15 @@ const IslesLegend = (() => {
     const controller = document.createElement('span');
     controller.className = 'controller';
     controller.textContent = r.controller;
-    item.append(action, keysCell(r.keys, layoutMap), controller);
+    item.append(action, keysCell(r.keys, layoutMap, byPlace), controller);
     return item;
   }
 
-  // `panel`: {game: [{action, keys, controller}], host: [...]}.
+  // `panel`: {layout: "label" or "position", game: [{action, keys, controller}], host: [...]}.
   function render(panel, layoutMap, lists) {
-    lists.game.replaceChildren(...panel.game.map((r) => row(r, layoutMap)));
-    lists.host.replaceChildren(...panel.host.map((r) => row(r, layoutMap)));
+    const byPlace = panel.layout === 'position';
+    lists.game.replaceChildren(...panel.game.map((r) => row(r, layoutMap, byPlace)));
+    lists.host.replaceChildren(...panel.host.map((r) => row(r, layoutMap, byPlace)));
   }
 
   return { render, keyName };
