@@ -267,7 +267,13 @@ std::string settings(Input input) {
   try {
     const SettingsFile f = parseSettings(text, "isles.toml");
     // Every warning is one short line the player can read: no raw control bytes.
-    for (const std::string& w : f.warnings) {
+    // and at most MaxWarningsShown and one more line of them, in line order.
+    const std::vector<std::string> shown = warningLines(f.warnings);
+    if (shown.size() > MaxWarningsShown + 1) return std::to_string(shown.size()) + " warnings shown";
+    for (size_t i = 1; i < f.warnings.size(); ++i) {
+      if (f.warnings[i].line < f.warnings[i - 1].line) return "warnings out of line order";
+    }
+    for (const std::string& w : shown) {
       if (w.size() > 400) return "a warning of " + std::to_string(w.size()) + " bytes";
       for (const char c : w) {
         if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) {

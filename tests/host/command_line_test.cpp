@@ -4,13 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "support/fixture.h"
+#include "support/text_file.h"
 
 namespace isles {
+
+void PrintTo(const OptionRow& row, std::ostream* out) { *out << row.name; }
+
 namespace {
 
 CommandLine parseArgs(std::vector<std::string_view> args) { return parseCommandLine(args); }
@@ -57,6 +63,15 @@ TEST(CommandLine, ReadsTheOptions) {
   EXPECT_TRUE(window.options.stats);
   EXPECT_EQ(window.options.record, std::filesystem::path("r.txt"));
 
+  const CommandLine picture = parseArgs({"--filter", "crt", "--renderer=software"});
+  EXPECT_EQ(picture.options.window.filter, PictureFilter::Crt);
+  EXPECT_EQ(picture.options.window.renderer, Renderer::Software);
+  EXPECT_FALSE(window.options.window.filter) << "unset: the settings file or the default decides";
+
+  const CommandLine states = parseArgs({"--headless", "--frames", "9", "--load-state", "a.state", "--save-state", "b"});
+  EXPECT_EQ(states.options.loadState, std::filesystem::path("a.state"));
+  EXPECT_EQ(states.options.saveState, std::filesystem::path("b"));
+
   const CommandLine timedemo = parseArgs({"--timedemo", "demo.txt"});
   EXPECT_EQ(timedemo.options.mode, RunOptions::Mode::TimeDemo);
   EXPECT_EQ(timedemo.options.input, std::filesystem::path("demo.txt"));
@@ -69,6 +84,9 @@ struct UsageCase {
   std::vector<std::string_view> args;
   const char* message;
 };
+void PrintTo(const UsageCase& c, std::ostream* out) {
+  for (const std::string_view arg : c.args) *out << arg << ' ';
+}
 
 void PrintTo(const UsageCase& c, std::ostream* os) {
   for (const std::string_view a : c.args) *os << ::testing::PrintToString(std::string(a)) << ' ';
@@ -96,6 +114,13 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--headless"}, "isles: --headless needs --input FILE or --frames N (see --help)"},
         UsageCase{{"--headless", "--frames", "9", "--record", "r.txt"},
                   "isles: --record works only in the window, not with --headless (see --help)"},
+        UsageCase{{"--filter", "blur"}, "isles: --filter needs sharp, nearest or crt, not 'blur' (see --help)"},
+        UsageCase{{"--renderer"}, "isles: --renderer needs a value (see --help)"},
+        UsageCase{{"--filter=crt", "--filter", "sharp"}, "isles: --filter is given twice (see --help)"},
+        UsageCase{{"--headless", "--frames", "9", "--renderer", "gpu"},
+                  "isles: --renderer works only in the window, not with --headless (see --help)"},
+        UsageCase{{"--save-state"}, "isles: --save-state needs a value (see --help)"},
+        UsageCase{{"--load-state", "a", "--load-state", "b"}, "isles: --load-state is given twice (see --help)"},
         UsageCase{{"--timedemo", "d.txt", "--input", "s.txt"},
                   "isles: --timedemo plays the demo it names; it takes no --input (see --help)"}),
     [](const auto& tc) {
@@ -103,6 +128,61 @@ INSTANTIATE_TEST_SUITE_P(
       for (const std::string_view arg : tc.param.args) line += std::string(arg) + " ";
       return test::spelledName(line);
     });
+
+// ---------------------------------------------------------------- one table of options
+
+// The text of a file of the source tree from `begin` to `end` (both lines that start it).
+std::string part(const char* file, const std::string& begin, const std::string& end) {
+  const std::string text = test::readText(std::filesystem::path(ISLES_SOURCE_DIR) / file);
+  const size_t from = text.find(begin);
+  const size_t to = text.find(end, from == std::string::npos ? 0 : from);
+  if (from == std::string::npos || to == std::string::npos) return "";
+  return text.substr(from, to - from);
+}
+
+// The README's table of options, and the man page's OPTIONS with its escapes taken out
+// ("\-" as "-", no "\%").
+std::string readmeOptions() { return part("README.md", "| Option | Meaning |", "\n\n"); }
+std::string manOptions() {
+  std::string man = part("dist/isles.6.in", ".SH OPTIONS", ".SH KEYS");
+  man = std::regex_replace(man, std::regex(R"(\\%)"), "");
+  return std::regex_replace(man, std::regex(R"(\\-)"), "-");
+}
+
+class Options : public ::testing::TestWithParam<OptionRow> {};
+
+TEST_P(Options, AreInTheHelpTheReadmeAndTheManPage) {
+  const OptionRow& row = GetParam();
+  const std::string value = row.value.empty() ? "" : " " + std::string(row.value);
+  const std::string help = helpText();
+  EXPECT_TRUE(help.find("  " + std::string(row.name) + value + " ") != std::string::npos ||
+              help.find("  " + std::string(row.name) + value + "\n") != std::string::npos)
+      << row.name << " is not in --help";
+  // In the README's table the bars of a value are escaped.
+  const std::string readme = std::regex_replace(value, std::regex(R"(\|)"), "\\|");
+  EXPECT_NE(readmeOptions().find("`" + std::string(row.name) + readme + "`"), std::string::npos)
+      << row.name << value << " is not in the README's table of options";
+  const std::string man = manOptions();
+  const bool inMan = row.value.empty()
+                         ? man.find(".B " + std::string(row.name) + "\n") != std::string::npos
+                         : man.find(".BI " + std::string(row.name) + " \"" + value + "\"\n") != std::string::npos;
+  EXPECT_TRUE(inMan) << row.name << value << " is not in the man page's OPTIONS";
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, Options, ::testing::ValuesIn(optionRows().begin(), optionRows().end()),
+                         [](const auto& tc) { return test::spelledName(std::string(tc.param.name.substr(2))); });
+
+TEST(CommandLine, TheReadmeAndTheManPageNameNoOptionTheProgramLacks) {
+  std::set<std::string> known;
+  for (const OptionRow& row : optionRows()) known.insert(std::string(row.name));
+  for (const auto& [name, text] : {std::pair{"the README", readmeOptions()}, std::pair{"the man page", manOptions()}}) {
+    ASSERT_FALSE(text.empty()) << name << " has no options";
+    const std::regex option(R"(--[a-z][a-z-]*[a-z])");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it) {
+      EXPECT_TRUE(known.contains(it->str())) << name << " names " << it->str();
+    }
+  }
+}
 
 }  // namespace
 }  // namespace isles

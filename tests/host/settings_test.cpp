@@ -20,6 +20,14 @@
 #include "support/text_file.h"
 
 namespace isles {
+
+void PrintTo(const HostActionEvent& e, std::ostream* out) {
+  *out << hostActionName(e.action) << (e.pressed ? " pressed" : " let go of");
+}
+void PrintTo(const KeyEvent& e, std::ostream* out) {
+  *out << keyName(e.key).value_or("?") << (e.released ? " up" : " down");
+}
+
 namespace {
 
 KeyCode key(const char* name) { return *keyByName(name); }
@@ -41,32 +49,54 @@ scale = 4
 fullscreen = true
 integer_scaling = true
 pause_when_unfocused = true
+filter = "crt"
+renderer = "software"
 [keyboard]
-layout = "label"
+layout = "position"
 [keys]
 "Keypad 8" = "Up"
+"F5" = "F5"
+"Alt+X" = "fullscreen"
+"F1" = ""
 [controller]
 a = "Enter"
 guide = ""
+start-held = "save-state"
 )",
                                        "isles.toml");
-  EXPECT_TRUE(f.warnings.empty()) << f.warnings.front();
+  EXPECT_TRUE(f.warnings.empty()) << f.warnings.front().text;
   EXPECT_EQ(f.settings.scale, 4);
   EXPECT_EQ(f.settings.fullscreen, true);
   EXPECT_EQ(f.settings.integerScaling, true);
   EXPECT_EQ(f.settings.pauseWhenUnfocused, true);
-  EXPECT_EQ(f.settings.keyLayout, KeyLayout::Label);
-  ASSERT_EQ(f.settings.keyBindings.size(), 1u);
-  EXPECT_EQ(f.settings.keyBindings[0].hostKey, "Keypad 8");
-  EXPECT_EQ(f.settings.keyBindings[0].pcKey, key("Up"));
-  EXPECT_EQ(f.settings.keyBindings[0].where, "isles: isles.toml:10: ");
-  ASSERT_EQ(f.settings.controllerBindings.size(), 2u);
-  EXPECT_EQ(f.settings.controllerBindings[1].pcKey.make, 0) << "an empty binding unbinds";
+  EXPECT_EQ(f.settings.filter, PictureFilter::Crt);
+  EXPECT_EQ(f.settings.renderer, Renderer::Software);
+  EXPECT_EQ(f.settings.keyLayout, KeyLayout::Position);
+  // toml++ gives a table's keys in its own order: look them up by name.
+  const auto find = [](const std::vector<KeyBinding>& bindings, const std::string& name) -> const KeyBinding& {
+    for (const KeyBinding& b : bindings) {
+      if (b.hostKey == name) return b;
+    }
+    throw std::runtime_error("no binding of " + name);
+  };
+  ASSERT_EQ(f.settings.keyBindings.size(), 4u);
+  const KeyBinding& keypad = find(f.settings.keyBindings, "Keypad 8");
+  EXPECT_EQ(keypad.pcKey, key("Up"));
+  EXPECT_FALSE(keypad.action);
+  EXPECT_EQ(keypad.where, "isles: isles.toml:12: ");
+  EXPECT_EQ(keypad.line, 12);
+  EXPECT_EQ(find(f.settings.keyBindings, "F5").pcKey, key("F5")) << "a host's key given to the game";
+  EXPECT_EQ(find(f.settings.keyBindings, "Alt+X").action, HostAction::Fullscreen);
+  EXPECT_EQ(find(f.settings.keyBindings, "F1").pcKey.make, 0) << "an empty binding is nothing";
+  EXPECT_FALSE(find(f.settings.keyBindings, "F1").action);
+  ASSERT_EQ(f.settings.controllerBindings.size(), 3u);
+  EXPECT_EQ(find(f.settings.controllerBindings, "guide").pcKey.make, 0) << "an empty binding unbinds";
+  EXPECT_EQ(find(f.settings.controllerBindings, "start-held").action, HostAction::SaveState);
 }
 
 TEST(Settings, TheDefaultFileSetsNothingAndWarnsOfNothing) {
   const SettingsFile f = parseSettings(defaultSettingsText(), "isles.toml");
-  EXPECT_TRUE(f.warnings.empty()) << f.warnings.front();
+  EXPECT_TRUE(f.warnings.empty()) << f.warnings.front().text;
   EXPECT_FALSE(f.settings.scale);
   EXPECT_FALSE(f.settings.keyLayout);
   EXPECT_TRUE(f.settings.keyBindings.empty());
@@ -77,6 +107,7 @@ struct BadLine {
   const char* text;
   const char* warning;  // the one warning, in full
 };
+void PrintTo(const BadLine& c, std::ostream* out) { *out << c.name << ": " << c.text; }
 
 void PrintTo(const BadLine& c, std::ostream* os) {
   *os << c.name << ": " << ::testing::PrintToString(std::string(c.text));
@@ -87,12 +118,12 @@ class BadSettings : public ::testing::TestWithParam<BadLine> {};
 // Each bad line is named in one warning, and the good lines around it still count.
 TEST_P(BadSettings, NameTheLineAndKeepTheRest) {
   const std::string text =
-      std::string("[window]\nfullscreen = true\n") + GetParam().text + "\n[keyboard]\nlayout = \"label\"\n";
+      std::string("[window]\nfullscreen = true\n") + GetParam().text + "\n[keyboard]\nlayout = \"position\"\n";
   const SettingsFile f = parseSettings(text, "/home/p/isles.toml");
   ASSERT_EQ(f.warnings.size(), 1u);
-  EXPECT_EQ(f.warnings[0], GetParam().warning);
+  EXPECT_EQ(f.warnings[0].text, GetParam().warning);
   EXPECT_EQ(f.settings.fullscreen, true);
-  EXPECT_EQ(f.settings.keyLayout, KeyLayout::Label);
+  EXPECT_EQ(f.settings.keyLayout, KeyLayout::Position);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,26 +135,128 @@ INSTANTIATE_TEST_SUITE_P(
                 "isles: /home/p/isles.toml:3: scale must be a whole number from 1 to 16; the default stands"},
         BadLine{"flag_not_a_bool", "integer_scaling = 1",
                 "isles: /home/p/isles.toml:3: integer_scaling must be true or false; the default stands"},
+        BadLine{"filter_unknown", "filter = \"blur\"",
+                "isles: /home/p/isles.toml:3: filter must be \"sharp\", \"nearest\" or \"crt\"; the default stands"},
+        BadLine{"renderer_not_text", "renderer = 2",
+                "isles: /home/p/isles.toml:3: renderer must be \"auto\", \"gpu\" or \"software\"; the default "
+                "stands"},
         BadLine{"unknown_setting", "colour = \"blue\"",
                 "isles: /home/p/isles.toml:3: unknown setting 'colour' in [window] (scale, fullscreen, "
-                "integer_scaling, pause_when_unfocused); left out"},
+                "integer_scaling, pause_when_unfocused, filter, renderer); left out"},
         BadLine{"unknown_pc_key", "[keys]\n\"Q\" = \"Jump\"",
-                "isles: /home/p/isles.toml:4: no PC key is named 'Jump' (the names of input scripts: Space, Z, Up, "
-                "Esc, ...); left out"},
-        BadLine{"not_toml", "scale = = 3",
-                "isles: /home/p/isles.toml:3: Error while parsing value: could not determine value type; the line is "
-                "left out"},
+                "isles: /home/p/isles.toml:4: no PC key or host action is named 'Jump' (PC keys as input scripts "
+                "name them: Space, Z, Up, Esc, ...; the host's: help, fullscreen, screenshot, save-state, "
+                "load-state, previous-slot, next-slot, rewind); left out"},
+        BadLine{"binding_not_text", "[keys]\n\"Q\" = 5",
+                "isles: /home/p/isles.toml:4: the binding of 'Q' must be the name of a PC key or of what the host "
+                "does, in quotes, as in \"Space\" or \"help\"; left out"},
+        BadLine{"held_control_to_a_key", "[controller]\nback-held = \"Esc\"",
+                "isles: /home/p/isles.toml:4: a control held ('back-held') does what the host does: help, "
+                "fullscreen, screenshot, save-state, ...; left out"},
         BadLine{"control_bytes_escaped", "[keys]\n\"Q\" = \"\\u000c\\n\"",
-                "isles: /home/p/isles.toml:4: no PC key is named '\\x0C\\n' (the names of input scripts: Space, Z, "
-                "Up, Esc, ...); left out"}),
+                "isles: /home/p/isles.toml:4: no PC key or host action is named '\\x0C\\n' (PC keys as input "
+                "scripts name them: Space, Z, Up, Esc, ...; the host's: help, fullscreen, screenshot, save-state, "
+                "load-state, previous-slot, next-slot, rewind); left out"}),
     [](const auto& tc) { return std::string(tc.param.name); });
+
+// The lowest and the highest scale, and one past each.
+struct ScaleCase {
+  int scale;
+  bool taken;
+};
+void PrintTo(const ScaleCase& c, std::ostream* out) { *out << "scale = " << c.scale; }
+
+class Scales : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(Scales, AreTakenFromOneToSixteen) {
+  const SettingsFile f = parseSettings("[window]\nscale = " + std::to_string(GetParam().scale) + "\n", "s.toml");
+  EXPECT_EQ(f.settings.scale.has_value(), GetParam().taken);
+  EXPECT_EQ(f.warnings.size(), GetParam().taken ? 0u : 1u);
+  if (GetParam().taken) {
+    EXPECT_EQ(f.settings.scale, GetParam().scale);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, Scales,
+                         ::testing::Values(ScaleCase{0, false}, ScaleCase{1, true}, ScaleCase{16, true},
+                                           ScaleCase{17, false}, ScaleCase{-1, false}),
+                         [](const auto& tc) {
+                           return (tc.param.scale < 0 ? "minus" + std::to_string(-tc.param.scale)
+                                                      : std::to_string(tc.param.scale));
+                         });
+
+// toml++'s own descriptions of a syntax error, said in words: no escapes of escapes.
+struct SyntaxCase {
+  const char* name;
+  const char* line;
+  const char* words;  // what the warning says after "cannot read this line: "
+};
+void PrintTo(const SyntaxCase& c, std::ostream* out) { *out << c.name << ": " << c.line; }
+
+class SyntaxErrors : public ::testing::TestWithParam<SyntaxCase> {};
+
+TEST_P(SyntaxErrors, AreSaidInWords) {
+  const SettingsFile f = parseSettings(std::string("[window]\n") + GetParam().line + "\nscale = 2\n", "s.toml");
+  ASSERT_EQ(f.warnings.size(), 1u);
+  EXPECT_EQ(f.warnings[0].text,
+            std::string("isles: s.toml:2: cannot read this line: ") + GetParam().words + "; the line is left out");
+  EXPECT_EQ(f.settings.scale, 2) << "the lines after it are read";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, SyntaxErrors,
+    ::testing::Values(
+        SyntaxCase{"table_header_not_closed", "[keys", "in a table header, expected ']' but found the end of the line"},
+        SyntaxCase{"word_without_quotes", "filter = crt",
+                   "in a value, the value is not a number, true, false or text in quotes (as in \"label\")"},
+        SyntaxCase{"two_equals", "scale = = 3",
+                   "in a value, the value is not a number, true, false or text in quotes (as in \"label\")"},
+        SyntaxCase{"no_value", "scale =", "in a setting, expected value but found the end of the line"},
+        SyntaxCase{"not_a_setting", "this line is not TOML", "in a setting, expected '=' but found 'l'"},
+        SyntaxCase{"text_not_closed", "layout = \"label", "in a string, the quotes are not closed on this line"}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
+TEST(Settings, WarningsComeInLineOrder) {
+  // toml++ gives the tables and their keys in its own order, and its syntax errors come
+  // first: the warnings are put back in the order of the lines.
+  const SettingsFile f = parseSettings(
+      "[window]\nzoom = 1\nscale = = 3\n[mystery]\n[keyboard]\nlayout = 3\n[window2]\n[keys]\n\"A\" = \"Jump\"\n",
+      "s.toml");
+  std::vector<int> lines;
+  for (const SettingsWarning& w : f.warnings) lines.push_back(w.line);
+  EXPECT_EQ(lines, (std::vector<int>{2, 3, 4, 6, 7, 9}));
+  for (const SettingsWarning& w : f.warnings) {
+    EXPECT_TRUE(w.text.starts_with("isles: s.toml:" + std::to_string(w.line) + ": ")) << w.text;
+  }
+}
+
+TEST(Settings, AtMostTwentyWarningsAreShownThenHowManyMore) {
+  std::string text = "[keys]\n";
+  for (int i = 0; i < 4000; ++i) text += "\"K" + std::to_string(i) + "\" = \"Jump\"\n";
+  SettingsFile f = parseSettings(text, "s.toml");
+  ASSERT_EQ(f.warnings.size(), 4000u);
+  const std::vector<std::string> shown = warningLines(f.warnings);
+  ASSERT_EQ(shown.size(), MaxWarningsShown + 1);
+  EXPECT_TRUE(shown[0].starts_with("isles: s.toml:2: ")) << shown[0];
+  EXPECT_TRUE(shown[MaxWarningsShown - 1].starts_with("isles: s.toml:21: ")) << shown[MaxWarningsShown - 1];
+  EXPECT_EQ(shown.back(), "isles: and 3980 more warnings about the settings");
+
+  // A host's own warnings about the bindings fall in among the file's by their lines.
+  f.warnings.resize(2);
+  f.warnings.push_back({1, "a host's warning about line 1"});
+  f.warnings.push_back({0, "about the file as a whole"});
+  EXPECT_EQ(warningLines(f.warnings),
+            (std::vector<std::string>{"about the file as a whole", "a host's warning about line 1", f.warnings[0].text,
+                                      f.warnings[1].text}));
+  EXPECT_EQ(warningLines(std::vector<SettingsWarning>(20, {3, "w"})).size(), 20u) << "twenty are all shown";
+}
 
 TEST(Settings, SeveralBadLinesAreEachNamed) {
   const SettingsFile f = parseSettings("[window]\nscale = = 3\nfullscreen = yes\nscale = 2\n[mystery]\n", "s.toml");
   ASSERT_EQ(f.warnings.size(), 3u);
-  EXPECT_TRUE(f.warnings[0].starts_with("isles: s.toml:2: ")) << f.warnings[0];
-  EXPECT_TRUE(f.warnings[1].starts_with("isles: s.toml:3: ")) << f.warnings[1];
-  EXPECT_TRUE(f.warnings[2].starts_with("isles: s.toml:5: unknown setting 'mystery'")) << f.warnings[2];
+  EXPECT_TRUE(f.warnings[0].text.starts_with("isles: s.toml:2: ")) << f.warnings[0].text;
+  EXPECT_TRUE(f.warnings[1].text.starts_with("isles: s.toml:3: ")) << f.warnings[1].text;
+  EXPECT_TRUE(f.warnings[2].text.starts_with("isles: s.toml:5: unknown setting 'mystery'")) << f.warnings[2].text;
   EXPECT_EQ(f.settings.scale, 2);
 }
 
@@ -132,12 +265,12 @@ TEST(Settings, FilesThatAreNotSettingsAreRefusedWithAWarning) {
   EXPECT_TRUE(readSettings(dir.path / "none.toml").warnings.empty()) << "a missing file is the defaults";
   const SettingsFile ofDirectory = readSettings(dir.path);
   ASSERT_EQ(ofDirectory.warnings.size(), 1u);
-  EXPECT_NE(ofDirectory.warnings[0].find("not a plain file"), std::string::npos) << ofDirectory.warnings[0];
+  EXPECT_NE(ofDirectory.warnings[0].text.find("not a plain file"), std::string::npos) << ofDirectory.warnings[0].text;
   const auto big = dir.path / "big.toml";
   std::filesystem::resize_file(dir.file("big.toml", ""), 1 << 30);
   const SettingsFile ofBig = readSettings(big);
   ASSERT_EQ(ofBig.warnings.size(), 1u);
-  EXPECT_NE(ofBig.warnings[0].find("more than the 65536"), std::string::npos) << ofBig.warnings[0];
+  EXPECT_NE(ofBig.warnings[0].text.find("more than the 65536"), std::string::npos) << ofBig.warnings[0].text;
 }
 
 TEST(Settings, TheDefaultFileIsWrittenOnceAndNeverOverAPlayersOwn) {
@@ -233,12 +366,18 @@ struct NoHost : Host {
 };
 
 TEST(ControllerMap, ButtonsPressAndReleaseTheirKeys) {
-  std::vector<std::string> warnings;
-  ControllerMap map(
-      {{"a", key("Enter"), "isles: s.toml:4: "}, {"b", KeyCode{}, ""}, {"turbo", key("K"), "isles: s.toml:6: "}},
-      warnings);
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_TRUE(warnings[0].starts_with("isles: s.toml:6: no controller control is named 'turbo'")) << warnings[0];
+  std::vector<SettingsWarning> warnings;
+  ControllerMap map({{"a", key("Enter"), "isles: s.toml:4: ", std::nullopt, 4},
+                     {"b", KeyCode{}, ""},
+                     {"turbo", key("K"), "isles: s.toml:6: ", std::nullopt, 6},
+                     {"turbo-held", KeyCode{}, "isles: s.toml:7: ", HostAction::Help, 7}},
+                    warnings);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(warnings[0].line, 6);
+  EXPECT_TRUE(warnings[0].text.starts_with("isles: s.toml:6: no controller control is named 'turbo'"))
+      << warnings[0].text;
+  EXPECT_TRUE(warnings[1].text.starts_with("isles: s.toml:7: no controller control is named 'turbo-held'"))
+      << warnings[1].text;
   NoHost host;
   const Pc pc(host, ".");
   using E = std::vector<KeyEvent>;
@@ -251,7 +390,7 @@ TEST(ControllerMap, ButtonsPressAndReleaseTheirKeys) {
 }
 
 TEST(ControllerMap, SticksPressPastTheThresholdAndReleaseBelowTheOther) {
-  std::vector<std::string> warnings;
+  std::vector<SettingsWarning> warnings;
   ControllerMap map({}, warnings);
   NoHost host;
   const Pc pc(host, ".");
@@ -284,7 +423,7 @@ TEST(ControllerMap, DuringTheNameEntryTheControllerPicksLetters) {
       }
     }
   } host;
-  std::vector<std::string> warnings;
+  std::vector<SettingsWarning> warnings;
   ControllerMap map({}, warnings);
   host.map = &map;
   host.moves = {{"dpdown", true}, {"dpdown", false}, {"dpdown", true}, {"dpdown", false}, {"a", true},    {"a", false},
@@ -298,6 +437,70 @@ TEST(ControllerMap, DuringTheNameEntryTheControllerPicksLetters) {
   EXPECT_EQ(second, 'b');
   EXPECT_EQ(third, '\r');
   EXPECT_EQ(host.sent.front(), (KeyEvent{key("C"), false}));
+}
+
+// Lets the PC's time run (a read of the status register runs it to the retrace's next edge).
+void runFor(Pc& pc, uint64_t ns) {
+  const uint64_t until = pc.now() + ns;
+  while (pc.now() < until) pc.in(0x3DA);
+}
+
+TEST(ControllerMap, ControlsDoTheHostsActionsAndSendTheGameNothing) {
+  std::vector<SettingsWarning> warnings;
+  ControllerMap map({{"rightstick", key("Enter"), ""}, {"x", KeyCode{}, "", HostAction::Screenshot}}, warnings);
+  ASSERT_TRUE(warnings.empty());
+  NoHost host;
+  const Pc pc(host, ".");
+  using E = std::vector<KeyEvent>;
+  using A = std::vector<HostActionEvent>;
+  EXPECT_EQ(map.change("guide", true, pc), E{});
+  EXPECT_EQ(map.change("guide", false, pc), E{});
+  EXPECT_EQ(map.takeActions(), (A{{HostAction::Help, true}, {HostAction::Help, false}}));
+  EXPECT_EQ(map.takeActions(), A{}) << "taken once";
+  // The left trigger rewinds while it is held past its threshold.
+  EXPECT_EQ(map.axis("", "lefttrigger", 30000, pc), E{});
+  EXPECT_EQ(map.axis("", "lefttrigger", 0, pc), E{});
+  EXPECT_EQ(map.takeActions(), (A{{HostAction::Rewind, true}, {HostAction::Rewind, false}}));
+  EXPECT_EQ(map.axis("rightstickleft", "rightstickright", 30000, pc), E{});
+  EXPECT_EQ(map.change("leftstick", true, pc), E{});
+  EXPECT_EQ(map.takeActions(), (A{{HostAction::NextSlot, true}, {HostAction::SaveState, true}}));
+  // A binding to a PC key or to another action replaces the default's.
+  EXPECT_EQ(map.change("rightstick", true, pc), (E{{key("Enter"), false}}));
+  EXPECT_EQ(map.change("x", true, pc), E{});
+  EXPECT_EQ(map.takeActions(), (A{{HostAction::Screenshot, true}}));
+  EXPECT_EQ(map.releaseAll(), (E{{key("Enter"), true}}));
+  EXPECT_EQ(map.takeActions(),
+            (A{{HostAction::SaveState, false}, {HostAction::NextSlot, false}, {HostAction::Screenshot, false}}))
+      << "what was held is let go of";
+}
+
+TEST(ControllerMap, BackTappedQuitsAndBackHeldShowsTheControls) {
+  std::vector<SettingsWarning> warnings;
+  ControllerMap map({}, warnings);
+  NoHost host;
+  Pc pc(host, ".");
+  using E = std::vector<KeyEvent>;
+  using A = std::vector<HostActionEvent>;
+  EXPECT_EQ(map.change("back", true, pc), E{}) << "nothing until it is let go of or held long enough";
+  runFor(pc, HeldControlNs / 2);
+  map.poll(pc);
+  EXPECT_EQ(map.change("back", false, pc), (E{{key("Esc"), false}, {key("Esc"), true}})) << "a tap of Esc";
+  EXPECT_EQ(map.takeActions(), A{});
+
+  EXPECT_EQ(map.change("back", true, pc), E{});
+  runFor(pc, HeldControlNs - 20'000'000);
+  map.poll(pc);
+  EXPECT_EQ(map.takeActions(), A{}) << "not yet a second";
+  runFor(pc, 40'000'000);
+  map.poll(pc);
+  map.poll(pc);
+  EXPECT_EQ(map.takeActions(), (A{{HostAction::Help, true}})) << "once";
+  EXPECT_EQ(map.change("back", false, pc), E{}) << "no Esc after the hold";
+  EXPECT_EQ(map.takeActions(), (A{{HostAction::Help, false}}));
+
+  // Unbound held, Back is Esc at once again.
+  ControllerMap plain({{"back-held", KeyCode{}, ""}}, warnings);
+  EXPECT_EQ(plain.change("back", true, pc), (E{{key("Esc"), false}}));
 }
 
 // ---------------------------------------------------------------- instant taps

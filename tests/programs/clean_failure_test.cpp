@@ -217,15 +217,41 @@ std::vector<OddCase> oddCases() {
       {"ScreenshotToAFullDevice", [](const fs::path& d) { makeFullDevice(d / "full"); },
        {"--headless", "--frames", "3", "--screenshot", "full"}, 1,
        "isles: the screenshot 'full' could not be written completely: No space left on device"},
-      {"TraceIntoAMissingFolder", {}, {"--headless", "--frames", "3", "--trace", "no/t.txt"}, 1,
-       "isles: cannot write the trace 'no/t.txt': No such file or directory"},
-      {"DumpIntoAMissingFolder", {}, {"--headless", "--frames", "3", "--dump-state", "no/d.json"}, 1,
-       "isles: cannot write the state dump 'no/d.json': No such file or directory"},
-      {"DumpOfALineBreakName", {}, {"--headless", "--frames", "3", "--dump-state", "no\n/d.json"}, 1,
-       "isles: cannot write the state dump 'no\\n/d.json': No such file or directory"},
       {"AFailedDumpKeepsTheScreenshot", [](const fs::path& d) { makeFullDevice(d / "full"); },
        {"--headless", "--frames", "3", "--dump-state", "full", "--screenshot", "p.png"}, 1,
        "isles: the state dump 'full' could not be written completely", {"p.png"}},
+
+      // Files and folders the options name that cannot be used: refused before anything
+      // runs (before a window would open), exit code 2.
+      {"TraceIntoAMissingFolder", {}, {"--headless", "--frames", "3", "--trace", "no/t.txt"}, 2,
+       "isles: cannot write the trace 'no/t.txt': the folder 'no' does not exist"},
+      {"DumpIntoAMissingFolder", {}, {"--headless", "--frames", "3", "--dump-state", "no/d.json"}, 2,
+       "isles: cannot write the state dump 'no/d.json': the folder 'no' does not exist"},
+      {"DumpOfALineBreakName", {}, {"--headless", "--frames", "3", "--dump-state", "no\n/d.json"}, 2,
+       "isles: cannot write the state dump 'no\\n/d.json': the folder 'no\\n' does not exist"},
+      {"ScreenshotOntoADirectory", [](const fs::path& d) { makeDirectory(d / "shots"); },
+       {"--headless", "--frames", "3", "--screenshot", "shots"}, 2,
+       "isles: cannot write the screenshot 'shots': it is a directory"},
+      {"DumpIntoAFifo", [](const fs::path& d) { makeFifo(d / "d.fifo"); },
+       {"--headless", "--frames", "3", "--dump-state", "d.fifo"}, 2,
+       "isles: cannot write the state dump 'd.fifo': it is a FIFO, not a regular file"},
+      {"TraceBelowAFile", [](const fs::path& d) { writeText(d / "notes.txt", "mine\n"); },
+       {"--headless", "--frames", "3", "--trace", "notes.txt/t.txt"}, 2,
+       "isles: cannot write the trace 'notes.txt/t.txt': Not a directory"},
+      {"SaveStateIntoAMissingFolder", {}, {"--headless", "--frames", "3", "--save-state", "states/one"}, 2,
+       "isles: cannot write the state 'states/one': the folder 'states' does not exist"},
+      // In a run for the window: refused with no window opened (and no display needed).
+      {"RecordIntoAMissingFolder", {}, {"--record", "demos/d.txt"}, 2,
+       "isles: cannot write the demo 'demos/d.txt': the folder 'demos' does not exist"},
+      {"RecordOntoADirectory", [](const fs::path& d) { makeDirectory(d / "demos"); }, {"--record", "demos"}, 2,
+       "isles: cannot write the demo 'demos': it is a directory"},
+      {"ConfigThatDoesNotExist", {}, {"--config", "mine.toml"}, 2,
+       "isles: the settings file 'mine.toml' (--config) does not exist"},
+      {"SaveDirThatDoesNotExist", {}, {"--headless", "--frames", "3", "--save-dir", "saves"}, 2,
+       "isles: the save folder 'saves' (--save-dir) does not exist"},
+      {"SaveDirThatIsAFile", [](const fs::path& d) { writeText(d / "saves", "mine\n"); },
+       {"--save-dir", "saves", "--scale", "2"}, 2,
+       "isles: the save folder 'saves' (--save-dir) is a file, not a folder"},
   };
 }
 // clang-format on
@@ -255,6 +281,23 @@ TEST_P(OddInputs, EndWithTheirCodeAndOneShortLine) {
 
 INSTANTIATE_TEST_SUITE_P(CleanFailure, OddInputs, ::testing::ValuesIn(oddCases()),
                          [](const ::testing::TestParamInfo<OddCase>& tc) { return std::string(tc.param.name); });
+
+// A folder the run may not write to: refused before the run, as a missing one is. Root
+// writes anywhere, so only another user sees it.
+TEST(CleanFailure, AnOutputInAFolderThatCannotBeWrittenIsRefusedFirst) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write into any folder";
+  const TempDir dir("isles-clean-failure");
+  fs::create_directory(dir.path / "locked");
+  fs::permissions(dir.path / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  const ChildRun r = runIsles(dir.path, {"--headless", "--frames", "3", "--trace", "locked/t.txt"});
+  fs::permissions(dir.path / "locked", fs::perms::owner_all);
+  expectEndedInBounds(r);
+  EXPECT_EQ(r.measured.exitCode, 2);
+  EXPECT_EQ(r.err,
+            "isles: cannot write the trace 'locked/t.txt': the folder 'locked' cannot be written to "
+            "(Permission denied)\n");
+  EXPECT_FALSE(fs::exists(dir.path / "locked" / "t.txt"));
+}
 
 // ---------------------------------------------------------------- SAVEFILE.DAT of another kind
 

@@ -454,12 +454,12 @@ INSTANTIATE_TEST_SUITE_P(WindowDesktop, SettingsFiles,
                          ::testing::Values(SettingsCase{"ThePlayersOwn", false}, SettingsCase{"TheConfigOption", true}),
                          [](const ::testing::TestParamInfo<SettingsCase>& tc) { return std::string(tc.param.name); });
 
-// A German layout on the X server, where Z and Y swap places. By label the key labelled Z
-// answers yes; by position the key in the place of a US Z does. The other key of the two
-// sends Y, which the question does not take.
+// A German layout on the X server, where Z and Y swap places. By label (the default) the
+// key labelled Z answers yes; by position the key in the place of a US Z does. The other
+// key of the two sends Y, which the question does not take.
 struct LayoutCase {
   const char* name;
-  const char* layout;
+  const char* layout;  // null: the settings do not say
   const char* noKey;   // sends the PC's Y
   const char* yesKey;  // sends the PC's Z
 };
@@ -474,7 +474,7 @@ TEST_P(GermanLayout, AnswersYesWithTheKeyOfItsLayout) {
   ASSERT_TRUE(std::regex_search(fileText(run_ / "xdotool.txt"), std::regex("layout: +de\n")))
       << "the server did not take the German layout: " << fileText(run_ / "xdotool.txt");
   const LayoutCase& c = GetParam();
-  writeText(settingsFile(), std::string("[keyboard]\nlayout = \"") + c.layout + "\"\n");
+  if (c.layout != nullptr) writeText(settingsFile(), std::string("[keyboard]\nlayout = \"") + c.layout + "\"\n");
 
   const Child game = startIsles({"--record", "demo.txt", "--dump-state", "end.json"});
   ASSERT_TRUE(focusWindow(game)) << "the window did not appear: " << errors();
@@ -492,7 +492,8 @@ TEST_P(GermanLayout, AnswersYesWithTheKeyOfItsLayout) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowDesktop, GermanLayout,
-                         ::testing::Values(LayoutCase{"ByLabel", "label", "y", "z"},
+                         ::testing::Values(LayoutCase{"ByDefault", nullptr, "y", "z"},
+                                           LayoutCase{"ByLabel", "label", "y", "z"},
                                            LayoutCase{"ByPosition", "position", "z", "y"}),
                          [](const ::testing::TestParamInfo<LayoutCase>& tc) { return std::string(tc.param.name); });
 

@@ -6,37 +6,95 @@
 #include <algorithm>
 
 #include "base/quote.h"
+#include "host/common/default_bindings.h"
+#include "host/common/host_actions.h"
 #include "host/common/small_file.h"
 
 namespace isles {
 
 namespace {
 
-constexpr int MaxScale = 16;
 // A file with more bad lines than this is past saving line by line.
 constexpr int MaxSyntaxRepairs = 20;
+// toml++'s descriptions are its own and short; this bounds what a strange one could do.
+constexpr size_t SyntaxWordsLimit = 160;
+
+// What toml++ shows for a character it did not expect ('\n', its escapes of control
+// characters), in words.
+std::string characterInWords(std::string_view shown) {
+  if (shown == "\\n" || shown == "\\r") return "the end of the line";
+  if (shown == "\\t") return "a tab";
+  if (shown == " ") return "a space";
+  if (shown.starts_with("\\")) return "a control character";
+  return "'" + std::string(shown) + "'";
+}
+
+// toml++'s description of a syntax error in words: "Error while parsing table header:
+// expected ']', saw '\n'" becomes "in a table header, expected ']' but found the end of the
+// line". toml++ already writes a control character as an escape; the text is escaped once
+// more only where toml++ left a byte raw (a character of the file beyond ASCII).
+std::string syntaxInWords(std::string_view description) {
+  constexpr std::string_view Prefix = "Error while parsing ";
+  std::string out;
+  if (description.starts_with(Prefix)) {
+    description.remove_prefix(Prefix.size());
+    const size_t colon = description.find(": ");
+    if (colon != std::string_view::npos) {
+      const std::string_view scope = description.substr(0, colon);
+      out = "in " + std::string(scope == "key-value pair" ? "a setting" : "a " + std::string(scope)) + ", ";
+      description.remove_prefix(colon + 2);
+    }
+  }
+  if (description == "could not determine value type") {
+    out += "the value is not a number, true, false or text in quotes (as in \"label\")";
+  } else if (description.starts_with("unescaped control characters")) {
+    // toml++ meets the line's end inside quotes as a control character.
+    out += "the quotes are not closed on this line";
+  } else if (description == "encountered end-of-file") {
+    out += "the file ends before it does";
+  } else if (const size_t saw = description.find(", saw '");
+             saw != std::string_view::npos && description.ends_with("'") && saw + 7 < description.size()) {
+    const std::string_view shown = description.substr(saw + 7, description.size() - saw - 8);
+    out += std::string(description.substr(0, saw)) + " but found " + characterInWords(shown);
+  } else {
+    out += description;
+  }
+  std::string shown;
+  for (const char c : out) {
+    const auto b = static_cast<unsigned char>(c);
+    if (shown.size() >= SyntaxWordsLimit) return shown + "...";
+    shown += b >= 0x20 && b < 0x7F ? std::string(1, c) : escaped(std::string_view(&c, 1));
+  }
+  return shown;
+}
+
+// "help, fullscreen, ...": what a binding may name besides a PC key.
+std::string actionNames() {
+  std::string out;
+  for (const HostAction a : HostActions) out += (out.empty() ? "" : ", ") + std::string(hostActionName(a));
+  return out;
+}
 
 class Reader {
  public:
   explicit Reader(const std::filesystem::path& name) : name_(escaped(name.native(), QuotedPathLimit)) {}
 
-  std::string where(const toml::node& node) const { return where(static_cast<int>(node.source().begin.line)); }
+  static int lineOf(const toml::node& node) { return static_cast<int>(node.source().begin.line); }
   std::string where(int line) const { return "isles: " + name_ + ":" + std::to_string(line) + ": "; }
 
-  void warn(const toml::node& node, const std::string& text) { out.warnings.push_back(where(node) + text); }
+  void warn(int line, const std::string& text) { out.warnings.push_back({line, where(line) + text}); }
+  void warn(const toml::node& node, const std::string& text) { warn(lineOf(node), text); }
 
   void read(const toml::table& root) {
     for (const auto& [key, node] : root) {
       const std::string k(key.str());
       const toml::table* const table = node.as_table();
-      if (k == "window" && table != nullptr) {
-        window(*table);
-      } else if (k == "keyboard" && table != nullptr) {
-        keyboard(*table);
-      } else if (k == "keys" && table != nullptr) {
+      if (table != nullptr && k == KeysSection) {
         bindings(*table, out.settings.keyBindings, false);
-      } else if (k == "controller" && table != nullptr) {
+      } else if (table != nullptr && k == ControllerSection) {
         bindings(*table, out.settings.controllerBindings, true);
+      } else if (table != nullptr && !settingKeys(k).empty()) {
+        settings(k, *table);
       } else {
         warn(node, "unknown setting " + quotedValue(k) +
                        " (the tables are [window], [keyboard], [keys] and [controller]); left out");
@@ -47,68 +105,82 @@ class Reader {
   SettingsFile out;
 
  private:
-  void window(const toml::table& t) {
+  void settings(const std::string& section, const toml::table& t) {
     for (const auto& [key, node] : t) {
       const std::string k(key.str());
-      if (k == "scale") {
-        const std::optional<int64_t> v = node.value_exact<int64_t>();
-        if (v && *v >= 1 && *v <= MaxScale) {
-          out.settings.scale = static_cast<int>(*v);
-        } else {
-          warn(node, "scale must be a whole number from 1 to " + std::to_string(MaxScale) + "; the default stands");
-        }
-      } else if (k == "fullscreen" || k == "integer_scaling" || k == "pause_when_unfocused") {
-        const std::optional<bool> v = node.value_exact<bool>();
-        if (!v) {
-          warn(node, k + " must be true or false; the default stands");
-          continue;
-        }
-        (k == "fullscreen"        ? out.settings.fullscreen
-         : k == "integer_scaling" ? out.settings.integerScaling
-                                  : out.settings.pauseWhenUnfocused) = *v;
-      } else {
-        warn(node, "unknown setting " + quotedValue(k) +
-                       " in [window] (scale, fullscreen, integer_scaling, pause_when_unfocused); left out");
-      }
-    }
-  }
-
-  void keyboard(const toml::table& t) {
-    for (const auto& [key, node] : t) {
-      const std::string k(key.str());
-      const std::optional<std::string> v = node.value_exact<std::string>();
-      if (k != "layout") {
-        warn(node, "unknown setting " + quotedValue(k) + " in [keyboard] (layout); left out");
-      } else if (v && *v == "position") {
-        out.settings.keyLayout = KeyLayout::Position;
-      } else if (v && *v == "label") {
-        out.settings.keyLayout = KeyLayout::Label;
-      } else {
-        warn(node, "layout must be \"position\" or \"label\"; the default stands");
-      }
-    }
-  }
-
-  void bindings(const toml::table& t, std::vector<KeyBinding>& into, bool noneAllowed) {
-    for (const auto& [key, node] : t) {
-      const std::string k(key.str());
-      const std::optional<std::string> v = node.value_exact<std::string>();
-      if (!v) {
+      const SettingRow* const row = findSetting(section, k);
+      if (row == nullptr) {
         warn(node,
-             "the binding of " + quotedValue(k) + " must be the name of a PC key in quotes, as in \"Space\"; left out");
+             "unknown setting " + quotedValue(k) + " in [" + section + "] (" + settingKeys(section) + "); left out");
+      } else if (const std::optional<int> v = value(*row, node)) {
+        row->set(out.settings, *v);
+      } else {
+        warn(node, k + " must be " + expected(*row) + "; the default stands");
+      }
+    }
+  }
+
+  // The value as the row's `set` takes it, or nullopt when the row does not allow it.
+  static std::optional<int> value(const SettingRow& row, const toml::node& node) {
+    switch (row.kind) {
+      case SettingKind::Number: {
+        const std::optional<int64_t> v = node.value_exact<int64_t>();
+        if (v && *v >= row.min && *v <= row.max) return static_cast<int>(*v);
+        return std::nullopt;
+      }
+      case SettingKind::Flag: {
+        const std::optional<bool> v = node.value_exact<bool>();
+        if (v) return *v ? 1 : 0;
+        return std::nullopt;
+      }
+      case SettingKind::Choice: {
+        const std::optional<std::string> v = node.value_exact<std::string>();
+        for (size_t i = 0; v && i < row.choices.size(); ++i) {
+          if (*v == row.choices[i]) return static_cast<int>(i);
+        }
+        return std::nullopt;
+      }
+    }
+    return std::nullopt;
+  }
+
+  static std::string expected(const SettingRow& row) {
+    switch (row.kind) {
+      case SettingKind::Number:
+        return "a whole number from " + std::to_string(row.min) + " to " + std::to_string(row.max);
+      case SettingKind::Flag: return "true or false";
+      case SettingKind::Choice: return choiceWords(row);
+    }
+    return "";
+  }
+
+  void bindings(const toml::table& t, std::vector<KeyBinding>& into, bool controller) {
+    for (const auto& [key, node] : t) {
+      const std::string k(key.str());
+      const std::optional<std::string> v = node.value_exact<std::string>();
+      const int line = lineOf(node);
+      if (!v) {
+        warn(node, "the binding of " + quotedValue(k) +
+                       " must be the name of a PC key or of what the host does, in quotes, as in \"Space\" or "
+                       "\"help\"; left out");
         continue;
       }
-      if (v->empty() && noneAllowed) {
-        into.push_back({k, KeyCode{}, where(node)});
+      KeyBinding b{k, KeyCode{}, where(line), std::nullopt, line};
+      if (const std::optional<HostAction> action = hostActionByName(*v)) {
+        b.action = action;
+      } else if (controller && k.ends_with(HeldSuffix) && !v->empty()) {
+        warn(node, "a control held (" + quotedValue(k) +
+                       ") does what the host does: help, fullscreen, screenshot, save-state, ...; left out");
+        continue;
+      } else if (const std::optional<KeyCode> pc = keyByName(*v)) {
+        b.pcKey = *pc;
+      } else if (!v->empty()) {
+        warn(node, "no PC key or host action is named " + quotedValue(*v) +
+                       " (PC keys as input scripts name them: Space, Z, Up, Esc, ...; the host's: " + actionNames() +
+                       "); left out");
         continue;
       }
-      const std::optional<KeyCode> pc = keyByName(*v);
-      if (!pc) {
-        warn(node, "no PC key is named " + quotedValue(*v) +
-                       " (the names of input scripts: Space, Z, Up, Esc, ...); left out");
-        continue;
-      }
-      into.push_back({k, *pc, where(node)});
+      into.push_back(std::move(b));
     }
   }
 
@@ -136,19 +208,32 @@ SettingsFile parseSettings(std::string_view original, const std::filesystem::pat
     try {
       const toml::table root = toml::parse(text, name.string());
       reader.read(root);
-      return std::move(reader.out);
+      break;
     } catch (const toml::parse_error& e) {
-      const auto line = static_cast<size_t>(e.source().begin.line);
-      if (repairs == MaxSyntaxRepairs || line == 0) {
-        reader.out.warnings.push_back(reader.where(static_cast<int>(line)) + escaped(e.description(), 120) +
-                                      "; the rest of the file is left out");
-        return std::move(reader.out);
-      }
-      reader.out.warnings.push_back(reader.where(static_cast<int>(line)) + escaped(e.description(), 120) +
-                                    "; the line is left out");
-      blankLine(text, line);
+      const auto line = static_cast<int>(e.source().begin.line);
+      const bool last = repairs == MaxSyntaxRepairs || line == 0;
+      reader.warn(line, "cannot read this line: " + syntaxInWords(e.description()) +
+                            (last ? "; the rest of the file is left out" : "; the line is left out"));
+      if (last) break;
+      blankLine(text, static_cast<size_t>(line));
     }
   }
+  // toml++ gives a table's keys in its own order, and syntax errors come before the rest.
+  std::stable_sort(reader.out.warnings.begin(), reader.out.warnings.end(),
+                   [](const SettingsWarning& a, const SettingsWarning& b) { return a.line < b.line; });
+  return std::move(reader.out);
+}
+
+std::vector<std::string> warningLines(std::vector<SettingsWarning> warnings) {
+  std::stable_sort(warnings.begin(), warnings.end(),
+                   [](const SettingsWarning& a, const SettingsWarning& b) { return a.line < b.line; });
+  std::vector<std::string> out;
+  for (size_t i = 0; i < warnings.size() && i < MaxWarningsShown; ++i) out.push_back(std::move(warnings[i].text));
+  if (warnings.size() > MaxWarningsShown) {
+    out.push_back("isles: and " + std::to_string(warnings.size() - MaxWarningsShown) +
+                  " more warnings about the settings");
+  }
+  return out;
 }
 
 SettingsFile readSettings(const std::filesystem::path& file) {
@@ -156,57 +241,13 @@ SettingsFile readSettings(const std::filesystem::path& file) {
   if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return {};
   std::string why;
   const std::optional<std::string> text = readSmallFile(file, SettingsFileLimit, "a settings file", why);
-  if (!text) return {{}, {"isles: cannot read the settings " + quotedPath(file) + ": " + why + "; the defaults stand"}};
+  if (!text) {
+    return {{}, {{0, "isles: cannot read the settings " + quotedPath(file) + ": " + why + "; the defaults stand"}}};
+  }
   return parseSettings(*text, file);
 }
 
-std::string keyboardSettingsSection() {
-  return R"([keyboard]
-# layout = "position"          # "position": a key sends the PC key in its place on a US
-#                              # keyboard (Z is the key left of X); "label": a key sends the
-#                              # PC key of what it types (Z is the key labelled Z)
-)";
-}
-
-std::string controllerSettingsSection() {
-  return R"([controller]
-# A control of a game controller and the PC key it sends ("" for none). These are the
-# defaults; while the game asks for your name, up and down pick a letter, A types it,
-# B takes one back and Start ends the name.
-# dpup = "Up"            # also leftstickup; dpdown, dpleft, dpright and the left stick walk
-# a = "Space"            # act, confirm, close a message, swing the sword
-# x = "I"                # the inventory
-# y = "Z"                # yes
-# b = "N"                # no
-# start = "P"            # pause
-# back = "Esc"           # quit
-# leftshoulder = "S"     # save
-# rightshoulder = "L"    # load
-# righttrigger = "K"     # a battle
-)";
-}
-
-std::string defaultSettingsText() {
-  return R"(# Isles: settings for playing in a window. Every line is at its default; take away
-# the "#" in front of a setting to change it. A setting that cannot be used is named in
-# a warning when the game starts, and its default stands.
-
-[window]
-# scale = 3                    # the window's size at start: 320x240 times this, 1 to 16
-# fullscreen = false           # start in fullscreen (Alt+Enter switches at any time)
-# integer_scaling = false      # every pixel of the game the same whole block of screen pixels
-# pause_when_unfocused = false # the game stands still while another window has the focus
-
-)" + keyboardSettingsSection() +
-         R"(
-[keys]
-# A key of yours, as SDL names it, and the PC key it sends (named as in input scripts:
-# Esc, Space, Enter, A to Z, 0 to 9, Up, Down, Left, Right, LShift, F1 to F11, KP0 to KP9, ...).
-# "Keypad 8" = "Up"
-# "Right Ctrl" = "Space"
-
-)" + controllerSettingsSection();
-}
+std::string defaultSettingsText() { return settingsFileText(SettingHosts::Window); }
 
 bool writeDefaultSettings(const std::filesystem::path& file) {
   std::error_code ec;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The player's settings for the window (isles.toml in the config folder, or the file of
 // --config): window size and mode, the keyboard's layout and bindings, the controller's
-// bindings. A bad file never stops the game: each bad line is named in one warning and
-// the default stands for it.
+// bindings (the rows of host/common/settings_table.h). A bad file never stops the game:
+// each bad line is named in one warning and the default stands for it.
 #pragma once
 
 #include <filesystem>
@@ -12,24 +12,22 @@
 #include <vector>
 
 #include "host/common/live_host.h"
+#include "host/common/settings_table.h"
 
 namespace isles {
 
-// What a settings file sets; what it leaves out stays unset.
-struct Settings {
-  std::optional<int> scale;
-  std::optional<bool> fullscreen;
-  std::optional<bool> integerScaling;
-  std::optional<bool> pauseWhenUnfocused;
-  std::optional<KeyLayout> keyLayout;
-  std::vector<KeyBinding> keyBindings;
-  std::vector<KeyBinding> controllerBindings;  // a key of make code 0 unbinds the control
-};
-
 struct SettingsFile {
   Settings settings;
-  std::vector<std::string> warnings;  // one line each, "isles: FILE:LINE: ..."
+  std::vector<SettingsWarning> warnings;  // in line order, one line each: "isles: FILE:LINE: ..."
 };
+
+// At most this many warnings are shown; a line says how many more there were.
+inline constexpr size_t MaxWarningsShown = 20;
+
+// The lines to show for `warnings` (the file's and a host's own about its bindings): in
+// line order (those about the file as a whole first), at most MaxWarningsShown of them, then
+// "isles: and N more warnings about the settings".
+std::vector<std::string> warningLines(std::vector<SettingsWarning> warnings);
 
 // A settings file larger than this is not read (a real one is a few hundred bytes).
 inline constexpr size_t SettingsFileLimit = 64 * 1024;
@@ -42,9 +40,6 @@ SettingsFile readSettings(const std::filesystem::path& file);
 
 // The file written on the first run: every setting, commented, at its default.
 std::string defaultSettingsText();
-// Its [keyboard] and [controller] sections, which the browser's settings share.
-std::string keyboardSettingsSection();
-std::string controllerSettingsSection();
 // Writes it if there is no file of that name yet (making its folder); false if it could
 // not be written.
 bool writeDefaultSettings(const std::filesystem::path& file);

@@ -90,6 +90,13 @@ std::optional<KeyCode> keyByName(std::string_view name) {
   return std::nullopt;
 }
 
+std::optional<std::string_view> keyName(KeyCode key) {
+  for (const NamedKey& k : NamedKeys) {
+    if (k.key == key) return k.name;
+  }
+  return std::nullopt;
+}
+
 std::optional<TypedKey> keyForCharacter(char c) {
   if (c == ' ') return TypedKey{{0x39}, false};
   if (c >= 'a' && c <= 'z') return TypedKey{{LetterKeys[static_cast<size_t>(c - 'a')]}, false};

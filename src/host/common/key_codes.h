@@ -37,6 +37,10 @@ KeyBytes keyBytes(KeyCode key, bool released);
 // A key by its script name (Esc, 1, A, LShift, F12, KP7, PageUp, ...), case-insensitive.
 std::optional<KeyCode> keyByName(std::string_view name);
 
+// The script name of a key (the first, where two names share a key); nullopt for a key
+// scripts have no name for.
+std::optional<std::string_view> keyName(KeyCode key);
+
 // The key that types a printable ASCII character on a US layout, and whether Shift is held
 // for it. Space is the space bar; nothing else outside 0x20..0x7E has a key.
 struct TypedKey {

@@ -29,13 +29,24 @@ namespace isles {
 enum class KeyLayout : uint8_t { Position, Label };
 
 // A key or a control as the host names it, and the PC key it sends, or the host's action it
-// does instead (then pcKey is unused). `where` names the line it came from
-// ("isles.toml:12: "), for the warning if the host does not know it.
+// does instead (then pcKey is unused); a PC key of make code 0 and no action: nothing.
+// `where` names the line it came from ("isles: isles.toml:12: "), and `line` its number, for
+// the warning if the host does not know it (both empty for the host's defaults).
 struct KeyBinding {
   std::string hostKey;
   KeyCode pcKey;
   std::string where;
   std::optional<HostAction> action = std::nullopt;
+  int line = 0;
+};
+
+// A warning about the settings, with the number of the line it is about (0: the file as a
+// whole), so that a host can give its own warnings about bindings in line order with those
+// of the file (warningLines, host/common/config.h).
+struct SettingsWarning {
+  int line = 0;
+  std::string text;  // the whole line, "isles: isles.toml:12: ..."
+  friend bool operator==(const SettingsWarning&, const SettingsWarning&) = default;
 };
 
 // How the picture is enlarged: by whole pixels, blended only where a screen row or column
@@ -57,7 +68,7 @@ struct WindowOptions {
   bool fullscreen = false;
   bool integerScaling = false;
   bool pauseWhenUnfocused = false;  // the PC's time stands still while another window has the focus
-  KeyLayout keyLayout = KeyLayout::Position;
+  KeyLayout keyLayout = KeyLayout::Label;
   PictureFilter filter = PictureFilter::Sharp;
   Renderer renderer = Renderer::Auto;
   std::vector<KeyBinding> keyBindings;
@@ -65,6 +76,9 @@ struct WindowOptions {
   std::optional<WindowPlace> place;            // the remembered window, used unless scale or fullscreen is asked for
   std::filesystem::path screenshotFolder;      // where the screenshot key writes its pictures
   std::filesystem::path controllerMappings;    // more controller mappings for SDL, if the file exists
+  // What was wrong in the settings file: the host gives these with its own warnings about
+  // the bindings, in line order (warningLines).
+  std::vector<SettingsWarning> settingsWarnings;
 };
 
 // A virtual controller's control set to a value at the start of a retrace (a button 0 or

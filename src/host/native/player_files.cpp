@@ -39,7 +39,8 @@ PlayerFiles windowPlayerFiles(const WindowChoices& choices, const std::optional<
   if (settingsFile) {
     SettingsFile read = readSettings(*settingsFile);
     settings = std::move(read.settings);
-    for (std::string& w : read.warnings) files.warnings.push_back(std::move(w));
+    // Given by the host with its own about the bindings, in line order.
+    files.window.settingsWarnings = std::move(read.warnings);
   }
 
   WindowOptions& w = files.window;
@@ -47,7 +48,9 @@ PlayerFiles windowPlayerFiles(const WindowChoices& choices, const std::optional<
   w.fullscreen = choices.fullscreen || settings.fullscreen.value_or(false);
   w.integerScaling = choices.integerScaling || settings.integerScaling.value_or(false);
   w.pauseWhenUnfocused = settings.pauseWhenUnfocused.value_or(false);
-  w.keyLayout = settings.keyLayout.value_or(KeyLayout::Position);
+  w.filter = choices.filter.value_or(settings.filter.value_or(w.filter));
+  w.renderer = choices.renderer.value_or(settings.renderer.value_or(w.renderer));
+  w.keyLayout = settings.keyLayout.value_or(w.keyLayout);
   w.keyBindings = std::move(settings.keyBindings);
   w.controllerBindings = std::move(settings.controllerBindings);
   if (dirs) {

@@ -21,6 +21,8 @@ struct WindowChoices {
   std::optional<int> scale;
   bool fullscreen = false;
   bool integerScaling = false;
+  std::optional<PictureFilter> filter;
+  std::optional<Renderer> renderer;
   std::optional<std::filesystem::path> settings;  // --config FILE
 };
 

@@ -17,6 +17,7 @@
 #include "host/common/play.h"
 #include "host/common/state_dump.h"
 #include "host/native/png_screenshot.h"
+#include "host/native/run_paths.h"
 
 namespace isles {
 
@@ -116,6 +117,8 @@ class TraceWriter {
 
 int run(const RunOptions& options, std::ostream& out, std::ostream& err, const LiveHostFactory& makeLive,
         const Environment& environment) {
+  if (const std::optional<std::string> refused = refusedPath(options)) throw RunRefused{*refused, BadInput};
+
   // The data.
   DataBlocks packed;
   const DataBlocks* data = nullptr;

@@ -102,4 +102,32 @@ std::optional<KeyCode> keyForDomLabel(std::string_view label) {
   return typed->key;
 }
 
+std::vector<std::string_view> domCodes() {
+  std::vector<std::string_view> out;
+  for (const DomKey& k : DomKeys) {
+    if (out.empty() || out.back() != k.code) out.push_back(k.code);
+  }
+  return out;
+}
+
+std::optional<char> usLabelOfDomCode(std::string_view code) {
+  const std::optional<KeyCode> key = keyForDomCode(code);
+  if (!key) return std::nullopt;
+  for (char c = 0x21; c < 0x7F; ++c) {
+    const std::optional<TypedKey> typed = keyForCharacter(c);
+    if (typed && !typed->shift && typed->key == *key) return c;
+  }
+  return std::nullopt;
+}
+
+std::string domKeyName(std::string_view code) {
+  for (const DomKey& k : DomKeys) {
+    if (k.code != code) continue;
+    if (k.sdlName == "Return") return "Enter";
+    if (!k.sdlName.empty()) return std::string(k.sdlName);
+    break;
+  }
+  return std::string(code);
+}
+
 }  // namespace isles

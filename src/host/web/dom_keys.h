@@ -5,7 +5,9 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/common/key_codes.h"
 
@@ -23,5 +25,13 @@ std::optional<std::string_view> domCodeForName(std::string_view name);
 // The PC key that types what a key labelled `label` types, if that is one printable ASCII
 // character ("a", "7", ";"; "A" counts as "a").
 std::optional<KeyCode> keyForDomLabel(std::string_view label);
+
+// Every KeyboardEvent.code of the table, once each.
+std::vector<std::string_view> domCodes();
+// What the key at `code` types unshifted on a US keyboard, if it is one printable ASCII
+// character (lower case).
+std::optional<char> usLabelOfDomCode(std::string_view code);
+// The key at `code` as the page names it for the player ("Enter", "Left Shift", "Up").
+std::string domKeyName(std::string_view code);
 
 }  // namespace isles

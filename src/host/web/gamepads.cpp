@@ -77,6 +77,7 @@ std::vector<KeyEvent> Gamepads::update(std::span<const GamepadState> pads, const
     if (before != pad) changes(before, pad, pc, out);
     last_[pad.index] = pad;
   }
+  map_.poll(pc);
   return out;
 }
 

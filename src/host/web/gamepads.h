@@ -31,11 +31,15 @@ struct GamepadState {
 
 class Gamepads {
  public:
-  Gamepads(const std::vector<KeyBinding>& bindings, std::vector<std::string>& warnings) : map_(bindings, warnings) {}
+  Gamepads(const std::vector<KeyBinding>& bindings, std::vector<SettingsWarning>& warnings)
+      : map_(bindings, warnings) {}
 
-  // The pads there are now (those with the standard mapping): what changed on them since
-  // the last call, as key events. A pad that went away lets go of everything held.
+  // The pads there are now (those with the standard mapping), at a retrace: what changed on
+  // them since the last call, as key events (the host actions wait in takeActions). A pad
+  // that went away lets go of everything held.
   std::vector<KeyEvent> update(std::span<const GamepadState> pads, const Pc& pc);
+  std::vector<HostActionEvent> takeActions() { return map_.takeActions(); }
+  const ControllerMap& map() const { return map_; }
   // Everything held is let go of.
   std::vector<KeyEvent> releaseAll();
 

@@ -90,23 +90,26 @@ WebHost::WebHost(LiveHostSetup setup) : setup_(std::move(setup)) {
 }
 
 void WebHost::applySettings(const std::string& text) {
-  const SettingsFile file = parseWebSettings(text);
-  for (const std::string& w : file.warnings) warn(setup_, w);
+  SettingsFile file = parseWebSettings(text);
   const Settings& s = file.settings;
   // What the old bindings hold is let go of before the new ones take over.
-  for (const KeyCode k : keyboard_.releaseAll()) pendingKeys_.push({k, true});
+  for (const KeyTarget& t : keyboard_.releaseAll()) {
+    if (t.pcKey) pendingKeys_.push({*t.pcKey, true});
+    if (t.action) hostAction({*t.action, false});
+  }
   if (gamepads_) release(gamepads_->releaseAll());
   if (touch_) release(touch_->releaseAll());
 
-  std::vector<std::string> warnings;
+  // The file's warnings and those about its bindings, in line order.
+  std::vector<SettingsWarning> warnings = std::move(file.warnings);
   const KeyLayout layout = s.keyLayout.value_or(WindowOptions{}.keyLayout);
   keyboard_ = WebKeyboard(layout, s.keyBindings, warnings);
   gamepads_.emplace(s.controllerBindings, warnings);
   touch_.emplace(std::vector<KeyBinding>{}, warnings);
-  for (const std::string& w : warnings) warn(setup_, w);
+  for (const std::string& w : warningLines(std::move(warnings))) warn(setup_, w);
   pauseWhenUnfocused_ = s.pauseWhenUnfocused.value_or(false);
   web_set_integer_scaling(s.integerScaling.value_or(false) ? 1 : 0);
-  web_set_filter(static_cast<int>(WindowOptions{}.filter));
+  web_set_filter(static_cast<int>(s.filter.value_or(WindowOptions{}.filter)));
   web_set_controls(webControlsJson(webControls(layout, s.keyBindings, s.controllerBindings)).c_str());
 }
 
@@ -165,10 +168,15 @@ void WebHost::takeKeys() {
   std::array<char, NameSize> label{};
   for (int bits; (bits = web_take_key(code.data(), label.data(), NameSize)) >= 0;) {
     const bool pressed = (bits & 1) != 0;
-    const std::string_view c(code.data()), l(label.data());
+    const std::string c(code.data());
+    if (c.empty()) continue;
+    const std::optional<char> l = DomKeys::labelOf(label.data());
+    // Alt+Enter is the page's own (it goes fullscreen there, before the program sees it).
+    const KeyUse use = pressed ? keyboard_.press(c, l, false) : keyboard_.release(c, l, false);
     // A held key's repeats give its make code again, as the keyboard's typematic does.
-    const std::optional<KeyCode> pcKey = pressed ? keyboard_.press(c, l) : keyboard_.release(c, l);
-    if (pcKey) pendingKeys_.push({*pcKey, !pressed});
+    if (use.target.pcKey) pendingKeys_.push({*use.target.pcKey, !pressed});
+    // A key bound to the host's own action reaches the game neither pressed nor released.
+    if (use.target.action && !use.repeat) hostAction({*use.target.action, pressed});
   }
 }
 
@@ -177,6 +185,8 @@ void WebHost::takeTouches(const Pc& pc) {
   for (int down; (down = web_take_touch(control.data(), NameSize)) >= 0;) {
     release(touch_->change(control.data(), down == 1, pc));
   }
+  touch_->poll(pc);
+  for (const HostActionEvent& e : touch_->takeActions()) hostAction(e);
 }
 
 void WebHost::readGamepads(const Pc& pc) {
@@ -193,6 +203,23 @@ void WebHost::readGamepads(const Pc& pc) {
     pads.push_back(pad);
   }
   release(gamepads_->update(pads, pc));
+  for (const HostActionEvent& e : gamepads_->takeActions()) hostAction(e);
+}
+
+// What the page does for a key or a control bound to one of the host's actions: at the
+// press, and at the release for what lasts while held (the rewind). The page's controls
+// (the legend, its fullscreen button, the panel of states) take these as they come.
+void WebHost::hostAction(const HostActionEvent& event) {
+  switch (event.action) {
+    case HostAction::Help:
+    case HostAction::Fullscreen:
+    case HostAction::Screenshot:
+    case HostAction::SaveState:
+    case HostAction::LoadState:
+    case HostAction::PreviousSlot:
+    case HostAction::NextSlot:
+    case HostAction::Rewind: break;
+  }
 }
 
 // A saved game from outside the PC (a file, the previous save, the browser's storage)

@@ -58,6 +58,7 @@ class WebHost final : public LiveHost {
   // Retrace `pass` begins: the picture goes out if it changed and `draw`.
   void present(const Pc& pc, uint64_t pass, bool draw);
   void release(std::vector<KeyEvent> events);
+  void hostAction(const HostActionEvent& event);
 
   LiveHostSetup setup_;
   const Game* game_ = nullptr;

@@ -1,44 +1,39 @@
 // SPDX-License-Identifier: MIT
-// The page's keyboard, as the window's: by position (the default) a key sends the PC key
-// in its place on a US keyboard, whatever its label; by label, a key that types a letter,
-// digit or sign sends the PC key that types the same, and the other keys go by position.
-// Bindings from the settings come first.
+// The page's keys for the shared keyboard (host/common/host_keyboard.h): a key's place is
+// its KeyboardEvent.code, its label the character it types unshifted (lower case) as the
+// page knows it. A binding names a key by its code ("Numpad8"), SDL's name ("Keypad 8"),
+// so that the window's settings work here as they are, or, by label, one character.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
+#include "host/common/host_keyboard.h"
 #include "host/common/key_codes.h"
-#include "host/common/live_host.h"
+#include "host/web/dom_keys.h"
 
 namespace isles {
 
-class WebKeyboard {
- public:
-  WebKeyboard() = default;  // by position, no bindings
-  // Bindings naming no key of the table are left out, each with a warning.
-  WebKeyboard(KeyLayout layout, const std::vector<KeyBinding>& bindings, std::vector<std::string>& warnings);
-
-  // A key at KeyboardEvent.code `code`, labelled `label` (what it types without Shift, as
-  // the page knows it; empty if it does not). The PC key a press sends is remembered, so
-  // that its release sends the same one even if the layout changes in between; nullopt
-  // for a key that sends nothing.
-  std::optional<KeyCode> press(std::string_view code, std::string_view label);
-  std::optional<KeyCode> release(std::string_view code, std::string_view label);
-  // The PC keys of every key held, let go of (the settings are about to change).
-  std::vector<KeyCode> releaseAll();
-
- private:
-  std::optional<KeyCode> map(std::string_view code, std::string_view label) const;
-
-  KeyLayout layout_ = KeyLayout::Position;
-  std::vector<std::pair<std::string, KeyCode>> byCode_;  // bindings by position
-  std::vector<std::pair<char, KeyCode>> byLabel_;        // bindings by label, lower case
-  std::map<std::string, std::optional<KeyCode>, std::less<>> held_;
+struct DomKeys {
+  using Place = std::string;
+  using Label = char;
+  static constexpr std::string_view NameHint =
+      "(key names are the browser's, as in \"Numpad8\" or \"ShiftLeft\", or SDL's, as in \"Keypad 8\")";
+  // The character a label of the page types, in lower case; nullopt for anything but one
+  // printable ASCII character.
+  static std::optional<char> labelOf(std::string_view label);
+  static std::optional<Label> labelNamed(std::string_view name) { return labelOf(name); }
+  static std::optional<Place> placeNamed(std::string_view name);
+  static std::optional<KeyCode> keyAt(const Place& place) { return keyForDomCode(place); }
+  static std::optional<KeyCode> keyTyping(Label label) { return keyForDomLabel(std::string_view(&label, 1)); }
+  static std::vector<Place> places();
+  // The page does not tell what every key types: as on a US keyboard.
+  static std::optional<Label> labelAt(const Place& place) { return usLabelOfDomCode(place); }
+  static std::string nameOf(const Place& place, std::optional<Label> label);
 };
+
+using WebKeyboard = HostKeyboard<DomKeys>;
 
 }  // namespace isles

@@ -51,13 +51,13 @@ constexpr auto Axes = std::to_array<Axis>({
 }  // namespace
 
 Controller::Controller(const std::vector<KeyBinding>& bindings, const std::filesystem::path& mappingsFile,
-                       std::vector<std::string>& warnings)
+                       std::vector<SettingsWarning>& warnings)
     : map_(bindings, warnings) {
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
   if (!mappingsFile.empty() && std::filesystem::is_regular_file(mappingsFile)) {
     if (SDL_GameControllerAddMappingsFromFile(mappingsFile.c_str()) < 0) {
-      warnings.push_back("isles: the controller mappings in " + quotedPath(mappingsFile) +
-                         " could not be read: " + escaped(SDL_GetError(), 120));
+      warnings.push_back({0, "isles: the controller mappings in " + quotedPath(mappingsFile) +
+                                 " could not be read: " + escaped(SDL_GetError(), 120)});
     }
   }
 }

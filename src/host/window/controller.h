@@ -19,13 +19,18 @@ namespace isles {
 class Controller {
  public:
   Controller(const std::vector<KeyBinding>& bindings, const std::filesystem::path& mappingsFile,
-             std::vector<std::string>& warnings);
+             std::vector<SettingsWarning>& warnings);
   ~Controller();
   Controller(const Controller&) = delete;
   Controller& operator=(const Controller&) = delete;
 
-  // The key events an SDL event of a controller makes (none for other events).
+  // The key events an SDL event of a controller makes (none for other events); the host
+  // actions it does wait in takeActions.
   std::vector<KeyEvent> handle(const SDL_Event& event, const Pc& pc);
+  // At every retrace: a control bound held does its action once held long enough.
+  void poll(const Pc& pc) { map_.poll(pc); }
+  std::vector<HostActionEvent> takeActions() { return map_.takeActions(); }
+  const ControllerMap& map() const { return map_; }
 
   // Whether a controller (or the virtual one) is open: its events come only when SDL is
   // asked for events.

@@ -2,9 +2,6 @@
 #include "host/window/keyboard.h"
 
 #include <array>
-#include <utility>
-
-#include "base/quote.h"
 
 namespace isles {
 
@@ -92,53 +89,34 @@ std::optional<KeyCode> keyForLabel(SDL_Keycode key) {
   return typed->key;
 }
 
-Keyboard::Keyboard(KeyLayout layout, const std::vector<KeyBinding>& bindings, std::vector<std::string>& warnings)
-    : layout_(layout) {
-  for (const KeyBinding& b : bindings) {
-    if (layout_ == KeyLayout::Label) {
-      const SDL_Keycode key = SDL_GetKeyFromName(b.hostKey.c_str());
-      if (key != SDLK_UNKNOWN) {
-        byKeycode_.emplace_back(key, b.pcKey);
-        continue;
-      }
-    }
-    const SDL_Scancode scancode = SDL_GetScancodeFromName(b.hostKey.c_str());
-    if (scancode == SDL_SCANCODE_UNKNOWN) {
-      warnings.push_back(b.where + "no key is named " + quotedValue(b.hostKey) +
-                         " (key names are SDL's, as in \"Keypad 8\" or \"Left Shift\"); left out");
-      continue;
-    }
-    byScancode_.emplace_back(scancode, b.pcKey);
-  }
+std::optional<SDL_Keycode> SdlKeys::labelNamed(std::string_view name) {
+  const SDL_Keycode key = SDL_GetKeyFromName(std::string(name).c_str());
+  if (key == SDLK_UNKNOWN) return std::nullopt;
+  return key;
 }
 
-std::optional<KeyCode> Keyboard::map(const SDL_Keysym& key) const {
-  for (const auto& [keycode, pc] : byKeycode_) {
-    if (keycode == key.sym) return pc;
-  }
-  for (const auto& [scancode, pc] : byScancode_) {
-    if (scancode == key.scancode) return pc;
-  }
-  if (layout_ == KeyLayout::Label) {
-    if (const std::optional<KeyCode> pc = keyForLabel(key.sym)) return pc;
-  }
-  return keyForScancode(key.scancode);
+std::optional<SDL_Scancode> SdlKeys::placeNamed(std::string_view name) {
+  const SDL_Scancode scancode = SDL_GetScancodeFromName(std::string(name).c_str());
+  if (scancode == SDL_SCANCODE_UNKNOWN) return std::nullopt;
+  return scancode;
 }
 
-std::optional<KeyCode> Keyboard::press(const SDL_Keysym& key) {
-  if (key.scancode < 0 || key.scancode >= SDL_NUM_SCANCODES) return std::nullopt;
-  std::optional<KeyCode>& held = held_[static_cast<size_t>(key.scancode)];
-  // A repeat sends what the first press sent.
-  if (!held) held = map(key);
-  return held;
+std::vector<SDL_Scancode> SdlKeys::places() {
+  std::vector<SDL_Scancode> out;
+  for (const ScancodeKey& k : ScancodeKeys) out.push_back(k.scancode);
+  return out;
 }
 
-std::optional<KeyCode> Keyboard::release(const SDL_Keysym& key) {
-  if (key.scancode < 0 || key.scancode >= SDL_NUM_SCANCODES) return std::nullopt;
-  std::optional<KeyCode>& held = held_[static_cast<size_t>(key.scancode)];
-  const std::optional<KeyCode> sent = held ? held : map(key);
-  held.reset();
-  return sent;
+std::optional<SDL_Keycode> SdlKeys::labelAt(SDL_Scancode place) {
+  const SDL_Keycode key = SDL_GetKeyFromScancode(place);
+  if (key == SDLK_UNKNOWN) return std::nullopt;
+  return key;
+}
+
+std::string SdlKeys::nameOf(SDL_Scancode place, std::optional<SDL_Keycode> label) {
+  const char* const name = label ? SDL_GetKeyName(*label) : SDL_GetScancodeName(place);
+  if (name != nullptr && *name != '\0') return name;
+  return SDL_GetScancodeName(place);
 }
 
 }  // namespace isles

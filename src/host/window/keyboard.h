@@ -1,20 +1,17 @@
 // SPDX-License-Identifier: MIT
-// The window's keyboard: which PC key each key of the player's keyboard sends. By
-// position (the default) a key sends the PC key in its place on a US keyboard, whatever
-// its label; by label, a key that types a letter, digit or sign sends the PC key that
-// types the same, on any layout, and the other keys go by position. Bindings from the
-// configuration file come first.
+// The window's keyboard: SDL's scancodes as the set-1 keys of a PC keyboard, and SDL's
+// keys as the shared keyboard (host/common/host_keyboard.h) takes them.
 #pragma once
 
 #include <SDL.h>
 
-#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "host/common/host_keyboard.h"
 #include "host/common/key_codes.h"
-#include "host/common/live_host.h"
 
 namespace isles {
 
@@ -28,24 +25,22 @@ KeyBytes scancodeBytes(SDL_Scancode scancode, bool released);
 // that is a printable ASCII character.
 std::optional<KeyCode> keyForLabel(SDL_Keycode key);
 
-class Keyboard {
- public:
-  Keyboard() = default;  // by position, no bindings
-  // Bindings whose host key SDL does not know are left out, each with a warning.
-  Keyboard(KeyLayout layout, const std::vector<KeyBinding>& bindings, std::vector<std::string>& warnings);
-
-  // The PC key a press sends, remembered so that the release sends the same one even if
-  // the layout changes in between; nullopt for a key that sends nothing.
-  std::optional<KeyCode> press(const SDL_Keysym& key);
-  std::optional<KeyCode> release(const SDL_Keysym& key);
-
- private:
-  std::optional<KeyCode> map(const SDL_Keysym& key) const;
-
-  KeyLayout layout_ = KeyLayout::Position;
-  std::vector<std::pair<SDL_Scancode, KeyCode>> byScancode_;  // bindings by position
-  std::vector<std::pair<SDL_Keycode, KeyCode>> byKeycode_;    // bindings by label
-  std::array<std::optional<KeyCode>, SDL_NUM_SCANCODES> held_{};
+// SDL's keys for the shared keyboard (host/common/host_keyboard.h): a key's place is its
+// scancode, its label its keycode; names are SDL's ("Keypad 8", "Left Shift", "Z").
+struct SdlKeys {
+  using Place = SDL_Scancode;
+  using Label = SDL_Keycode;
+  static constexpr std::string_view NameHint = "(key names are SDL's, as in \"Keypad 8\" or \"Left Shift\")";
+  static std::optional<Label> labelNamed(std::string_view name);
+  static std::optional<Place> placeNamed(std::string_view name);
+  static std::optional<KeyCode> keyAt(Place place) { return keyForScancode(place); }
+  static std::optional<KeyCode> keyTyping(Label label) { return keyForLabel(label); }
+  static std::vector<Place> places();
+  // What the key types in the keyboard layout in use (SDL knows it once video is up).
+  static std::optional<Label> labelAt(Place place);
+  static std::string nameOf(Place place, std::optional<Label> label);
 };
+
+using Keyboard = HostKeyboard<SdlKeys>;
 
 }  // namespace isles

@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "host/common/config.h"
 #include "host/common/screenshot.h"
 #include "host/window/window_screenshot.h"
 
@@ -83,15 +84,16 @@ WindowHost::WindowHost(Setup setup) : setup_(std::move(setup)) {
   const char* const driver = SDL_GetCurrentVideoDriver();
   if (driver != nullptr && std::string_view(driver) == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
-  std::vector<std::string> warnings;
+  // The settings file's warnings and ours about its bindings, in line order.
+  std::vector<SettingsWarning> warnings = setup_.window.settingsWarnings;
   keyboard_ = Keyboard(setup_.window.keyLayout, setup_.window.keyBindings, warnings);
   controller_ =
       std::make_unique<Controller>(setup_.window.controllerBindings, setup_.window.controllerMappings, warnings);
   if (!setup_.controllerScript.empty() && !controller_->attachVirtual()) {
-    warnings.push_back(std::string("isles: no virtual controller can be made: ") + SDL_GetError());
+    warnings.push_back({0, std::string("isles: no virtual controller can be made: ") + SDL_GetError()});
   }
   if (setup_.warn) {
-    for (const std::string& w : warnings) setup_.warn(w);
+    for (const std::string& w : warningLines(std::move(warnings))) setup_.warn(w);
   }
 
   // A remembered window opens where it was, if it still fits a display; else centred at
@@ -191,6 +193,8 @@ void WindowHost::retrace(Pc& pc, uint64_t frame) {
     ++nextControllerMove_;
   }
   if (eventsToPoll(frame)) pollEvents(pc);
+  controller_->poll(pc);
+  hostActions(controller_->takeActions(), pc);
   showTitle(pc);
   if (setup_.window.pauseWhenUnfocused && !focused_ && !closeRequested_) waitWhileUnfocused(pc);
   const Clock::time_point now = Clock::now();
@@ -268,35 +272,46 @@ void WindowHost::handleEvent(const SDL_Event& event, const Pc& pc) {
     case SDL_WINDOWEVENT: handleWindowEvent(event.window); break;
     default:
       for (const KeyEvent& k : controller_->handle(event, pc)) pendingKeys_.push(k);
+      hostActions(controller_->takeActions(), pc);
       break;
   }
 }
 
 void WindowHost::handleKey(const SDL_KeyboardEvent& key, const Pc& pc) {
-  const SDL_Scancode scancode = key.keysym.scancode;
-  if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) return;
-  const auto index = static_cast<size_t>(scancode);
   const bool pressed = key.type == SDL_KEYDOWN;
-  const bool enter = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
-
-  // Alt+Enter and the screenshot key belong to the host: neither their presses, repeats
-  // nor releases reach the game.
-  if (pressed && key.repeat == 0 && ((enter && (key.keysym.mod & KMOD_ALT) != 0) || scancode == SDL_SCANCODE_F12)) {
-    swallowed_[index] = true;
-    if (enter) {
-      toggleFullscreen();
-    } else {
-      takeScreenshot(pc);
-    }
-    return;
-  }
-  if (swallowed_[index]) {
-    if (!pressed) swallowed_[index] = false;
-    return;
-  }
+  const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
+  const std::optional<SDL_Keycode> label =
+      key.keysym.sym != SDLK_UNKNOWN ? std::optional(key.keysym.sym) : std::nullopt;
+  const KeyUse use =
+      pressed ? keyboard_.press(key.keysym.scancode, label, alt) : keyboard_.release(key.keysym.scancode, label, alt);
   // A held key's repeat events give its make code again, as the keyboard's typematic does.
-  const std::optional<KeyCode> pcKey = pressed ? keyboard_.press(key.keysym) : keyboard_.release(key.keysym);
-  if (pcKey) pendingKeys_.push({*pcKey, !pressed});
+  if (use.target.pcKey) pendingKeys_.push({*use.target.pcKey, !pressed});
+  // A key bound to the host's own action: neither its press, repeats nor release reach the
+  // game; the action sees the press and the release.
+  if (use.target.action && !use.repeat) hostAction({*use.target.action, pressed}, pc);
+}
+
+void WindowHost::hostActions(const std::vector<HostActionEvent>& events, const Pc& pc) {
+  for (const HostActionEvent& e : events) hostAction(e, pc);
+}
+
+// What the host does for a key or a control bound to one of its actions. Most act on the
+// press; one that lasts while held (the rewind) ends at the release.
+void WindowHost::hostAction(const HostActionEvent& event, const Pc& pc) {
+  switch (event.action) {
+    case HostAction::Fullscreen:
+      if (event.pressed) toggleFullscreen();
+      break;
+    case HostAction::Screenshot:
+      if (event.pressed) takeScreenshot(pc);
+      break;
+    case HostAction::Help:
+    case HostAction::SaveState:
+    case HostAction::LoadState:
+    case HostAction::PreviousSlot:
+    case HostAction::NextSlot:
+    case HostAction::Rewind: break;
+  }
 }
 
 void WindowHost::handleWindowEvent(const SDL_WindowEvent& event) {

@@ -50,6 +50,8 @@ class WindowHost final : public LiveHost {
   void pollEvents(const Pc& pc);
   void handleEvent(const SDL_Event& event, const Pc& pc);
   void handleKey(const SDL_KeyboardEvent& key, const Pc& pc);
+  void hostActions(const std::vector<HostActionEvent>& events, const Pc& pc);
+  void hostAction(const HostActionEvent& event, const Pc& pc);
   void handleWindowEvent(const SDL_WindowEvent& event);
   void toggleFullscreen();
   void setFullscreen(bool on);
@@ -92,8 +94,7 @@ class WindowHost final : public LiveHost {
   std::array<uint8_t, 768> shownDac_{};
   Picture shown_{};
 
-  KeyQueue pendingKeys_;                             // read from SDL, delivered at the next retraces
-  std::array<bool, SDL_NUM_SCANCODES> swallowed_{};  // keys the host took (Alt+Enter, F12)
+  KeyQueue pendingKeys_;  // read from SDL, delivered at the next retraces
   size_t nextScripted_ = 0;
   size_t nextControllerMove_ = 0;
   std::string title_;
