@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/common/config.h"
+#include "support/test_keys.h"
 
 namespace isles {
 
@@ -23,40 +24,8 @@ void PrintTo(const KeyTarget& t, std::ostream* out) {
 
 namespace {
 
-struct TestKeys {
-  using Place = std::string;  // the script name of the US key in that place
-  using Label = char;
-  static constexpr std::string_view NameHint = "(the test's names)";
-  static std::optional<Label> labelNamed(std::string_view name) {
-    if (name.size() != 1 || !std::isgraph(static_cast<unsigned char>(name[0]))) return std::nullopt;
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
-  }
-  static std::optional<Place> placeNamed(std::string_view name) {
-    if (name == "Return") return "Enter";
-    if (name == "Keypad Enter") return "KPEnter";
-    if (!keyByName(name)) return std::nullopt;
-    return std::string(*keyName(*keyByName(name)));
-  }
-  static std::optional<KeyCode> keyAt(const Place& place) { return keyByName(place); }
-  static std::optional<KeyCode> keyTyping(Label label) {
-    const std::optional<TypedKey> typed = keyForCharacter(label);
-    if (!typed) return std::nullopt;
-    return typed->key;
-  }
-  static std::vector<Place> places() { return {"Esc", "Q", "Y", "Z", "Enter", "Space", "Up", "F1", "F5", "F12"}; }
-  static std::optional<Label> labelAt(const Place& place) {
-    if (place == "Y") return 'z';
-    if (place == "Z") return 'y';
-    if (place.size() == 1) return static_cast<char>(std::tolower(static_cast<unsigned char>(place[0])));
-    return std::nullopt;
-  }
-  static std::string nameOf(const Place& place, std::optional<Label> label) {
-    if (label) return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(*label))));
-    return place;
-  }
-};
-
-using TestKeyboard = HostKeyboard<TestKeys>;
+using test::TestKeyboard;
+using test::TestKeys;
 
 KeyTarget sends(const char* pc) { return {keyByName(pc), std::nullopt}; }
 KeyTarget does(HostAction a) { return {std::nullopt, a}; }
@@ -171,9 +140,14 @@ TEST(HostKeyboard, TheKeysInForceNameWhatEachKeyDoes) {
                    (k.target.action ? ":" + std::string(hostActionName(*k.target.action)) : ""));
   }
   // The key in the place of the US Y is labelled Z: by label it is named Z and sends Z.
-  EXPECT_EQ(seen, (std::vector<std::string>{"Esc=Esc", "Q=Space", "Z=Z", "Y=Y", "Enter=Enter", "Space=Space", "Up=Up",
-                                            "F1:help", "F5:save-state", "F12:screenshot", "Alt+Enter:fullscreen",
-                                            "Alt+KPEnter:fullscreen", "Alt+Y:help"}))
+  // clang-format off
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "Esc=Esc", "Backspace=Backspace", "Q=Space", "I=I", "P=P", "S=S", "K=K", "L=L", "Z=Z", "Y=Y",
+                      "N=N", "Enter=Enter", "Space=Space", "F1:help", "F5:save-state", "F6:previous-slot",
+                      "F7:next-slot", "F8:rewind", "F9:load-state", "F12:screenshot", "KP8=KP8", "Up=Up",
+                      "Down=Down", "Left=Left", "Right=Right", "Alt+Enter:fullscreen", "Alt+KPEnter:fullscreen",
+                      "Alt+Y:help"}))
+      // clang-format on
       << "Alt+Y binds the key labelled Y, in the place of the US Z";
 }
 

@@ -580,6 +580,25 @@ TEST_F(WindowDesktop, F12WritesA4To3PngOfThePictureInThePicturesFolder) {
       << "F12 reached the game";
 }
 
+// The host's keys are bindings like any other: F11 bound to the screenshot takes it, and F12
+// given to the game reaches it as F12; no warning, as the screenshot still has a key.
+TEST_F(WindowDesktop, TheHostsKeysAreBoundInTheSettings) {
+  writeText(settingsFile(), "[keys]\n\"F11\" = \"screenshot\"\n\"F12\" = \"F12\"\n");
+  const Child game = startIsles({"--input", script("message.txt", NoSaveMessage).string(), "--record", "demo.txt"});
+  ASSERT_TRUE(focusWindow(game)) << "the window did not appear: " << errors();
+  ASSERT_TRUE(demoReaches("demo.txt", MessageShown)) << "the game did not reach its message";
+  ASSERT_EQ(shell("xdotool key F12; sleep 0.2; xdotool key F11"), 0);
+  ASSERT_TRUE(waitUntil([&] { return output().find("isles: screenshot ") != std::string::npos; }, 10s))
+      << "no screenshot reported: " << output() << errors();
+  ASSERT_EQ(closeWindow(game), 0);
+  EXPECT_EQ(errors(), "");
+  EXPECT_EQ(std::distance(fs::directory_iterator(shotFolder()), fs::directory_iterator()), 1);
+  const std::vector<uint8_t> bytes = bytesOf(demoOnDisk(run_ / "demo.txt"));
+  EXPECT_TRUE(inOrder(bytes, {0x58, 0xD8})) << "F12 did not reach the game:" << hex(bytes);
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0x57) + std::count(bytes.begin(), bytes.end(), 0xD7), 0)
+      << "F11 reached the game";
+}
+
 // Without a window manager Alt+Enter makes the window a borderless one over the whole
 // screen, which shows the whole picture 4:3 with black beside it; the place is remembered,
 // so the next run opens over the screen again, and Alt+Enter takes it back to its window.

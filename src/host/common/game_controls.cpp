@@ -5,13 +5,13 @@ namespace isles {
 namespace {
 
 constexpr auto Controls = std::to_array<GameControl>({
-    {"walk", "walk (or sail); in menus, move the highlight", {"Up", "Down", "Left", "Right"}},
-    {"act", "act: push, open, talk, board, swing; confirm; close", {"Space"}},
-    {"inventory", "open and close the inventory", {"I"}},
-    {"save", "save the game (on the world map)", {"S"}},
-    {"load", "load the saved game", {"L"}},
+    {"walk, or sail; move in menus", "walk (or sail); in menus, move the highlight", {"Up", "Down", "Left", "Right"}},
+    {"act: push, open, talk; confirm", "act: push, open, talk, board, swing; confirm; close", {"Space"}},
+    {"the inventory", "open and close the inventory", {"I"}},
+    {"save the game", "save the game (on the world map)", {"S"}},
+    {"load the saved game", "load the saved game", {"L"}},
     {"pause", "pause; again to go on", {"P"}},
-    {"battle", "a battle (on the world map or in a dungeon)", {"K"}},
+    {"a battle", "a battle (on the world map or in a dungeon)", {"K"}},
     {"quit", "quit (asks first)", {"Esc"}},
     {"yes", "yes, when let go", {"Z"}},
     {"no", "no, when let go", {"N"}},
@@ -34,12 +34,12 @@ const GameControl* gameControlOf(KeyCode key) {
 std::string gameMeaning(KeyCode key) {
   const GameControl* const c = gameControlOf(key);
   if (c == nullptr) return "";
-  if (c->what != "walk") return std::string(c->help);
+  if (c->keys[1].empty()) return std::string(c->help);
   constexpr std::array<std::string_view, 4> Directions{"up", "down", "left", "right"};
   for (size_t i = 0; i < c->keys.size(); ++i) {
     if (keyByName(c->keys[i])->make == key.make) return "walk " + std::string(Directions[i]);
   }
-  return std::string(c->what);
+  return std::string(c->help);
 }
 
 }  // namespace isles

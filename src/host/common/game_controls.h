@@ -14,7 +14,7 @@
 namespace isles {
 
 struct GameControl {
-  std::string_view what;  // "walk", "act", ...: a row of the controls
+  std::string_view what;  // a row of the controls shown: "walk, or sail; move in menus"
   std::string_view help;  // what it does, as the settings file's comments say it
   // The PC keys that do it, by the input scripts' names (a walk's four in the order up,
   // down, left, right); the keys of the name entry are described, not listed.

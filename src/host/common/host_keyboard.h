@@ -51,6 +51,7 @@ struct KeyUse {
 struct KeyInForce {
   std::string name;  // "Z", "Left Shift", "Alt+Return"
   KeyTarget target;
+  bool bound = false;  // by a binding (the player's or the host's), not by the layout
 };
 
 template <class Keys>
@@ -118,12 +119,13 @@ class HostKeyboard {
     std::vector<KeyInForce> out;
     for (const Place& place : Keys::places()) {
       const std::optional<Label> label = Keys::labelAt(place);
-      out.push_back({Keys::nameOf(place, label), map(place, label, false)});
+      const Resolved r = resolve(place, label, false);
+      out.push_back({Keys::nameOf(place, label), r.target, r.bound});
     }
     for (const Bound& b : bound_) {
       if (!b.alt) continue;
       const std::optional<Place> place = b.place ? b.place : placeOfLabel(*b.label);
-      if (place) out.push_back({std::string(AltPrefix) + Keys::nameOf(*place, b.label), b.target});
+      if (place) out.push_back({std::string(AltPrefix) + Keys::nameOf(*place, b.label), b.target, true});
     }
     return out;
   }
@@ -171,20 +173,29 @@ class HostKeyboard {
     return std::nullopt;
   }
 
+  struct Resolved {
+    KeyTarget target;
+    bool bound = false;
+  };
+
   KeyTarget map(const Place& place, std::optional<Label> label, bool alt) const {
+    return resolve(place, label, alt).target;
+  }
+
+  Resolved resolve(const Place& place, std::optional<Label> label, bool alt) const {
     for (const bool withAlt : {true, false}) {
       if (withAlt && !alt) continue;
       for (const Bound& b : bound_) {
-        if (b.alt == withAlt && b.label && label && *b.label == *label) return b.target;
+        if (b.alt == withAlt && b.label && label && *b.label == *label) return {b.target, true};
       }
       for (const Bound& b : bound_) {
-        if (b.alt == withAlt && b.place && *b.place == place) return b.target;
+        if (b.alt == withAlt && b.place && *b.place == place) return {b.target, true};
       }
     }
     if (layout_ == KeyLayout::Label && label) {
-      if (const std::optional<KeyCode> pc = Keys::keyTyping(*label)) return {pc, std::nullopt};
+      if (const std::optional<KeyCode> pc = Keys::keyTyping(*label)) return {{pc, std::nullopt}};
     }
-    return {Keys::keyAt(place), std::nullopt};
+    return {{Keys::keyAt(place), std::nullopt}};
   }
 
   std::optional<Place> placeOfLabel(Label label) const {

@@ -107,6 +107,11 @@ void WebHost::applySettings(const std::string& text) {
   gamepads_.emplace(s.controllerBindings, warnings);
   touch_.emplace(std::vector<KeyBinding>{}, warnings);
   for (const std::string& w : warningLines(std::move(warnings))) warn(setup_, w);
+  // The page takes no screenshot of its own: the browser's are there.
+  static constexpr std::array PageActions{HostAction::Help,      HostAction::Fullscreen,   HostAction::SaveState,
+                                          HostAction::LoadState, HostAction::PreviousSlot, HostAction::NextSlot,
+                                          HostAction::Rewind};
+  controls_ = controlsLegend(keyboard_.keysInForce(), gamepads_->map().bindingsInForce(), PageActions);
   pauseWhenUnfocused_ = s.pauseWhenUnfocused.value_or(false);
   web_set_integer_scaling(s.integerScaling.value_or(false) ? 1 : 0);
   web_set_filter(static_cast<int>(s.filter.value_or(WindowOptions{}.filter)));

@@ -15,6 +15,7 @@
 
 #include "game/game.h"
 #include "host/common/controller_map.h"
+#include "host/common/controls_legend.h"
 #include "host/common/key_queue.h"
 #include "host/common/live_host.h"
 #include "host/web/gamepads.h"
@@ -44,6 +45,9 @@ class WebHost final : public LiveHost {
   // Puts the picture as it stands on the canvas (when the run has ended).
   void presentNow(const Pc& pc);
 
+  // The controls as the settings in use make them, for the page's legend.
+  const ControlsPanel& controls() const { return controls_; }
+
  private:
   double dueMs(uint64_t ns) const { return originMs_ + static_cast<double>(ns) / 1e6; }
   void applySettings(const std::string& text);
@@ -68,6 +72,7 @@ class WebHost final : public LiveHost {
   // bindings, so that their labels hold whatever the player binds a gamepad to.
   std::optional<ControllerMap> touch_;
   KeyQueue pendingKeys_;
+  ControlsPanel controls_;
   bool pauseWhenUnfocused_ = false;
   std::string pickerShown_ = "\n";  // nothing shown yet
 

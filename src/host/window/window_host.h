@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "host/common/controls_legend.h"
 #include "host/common/key_queue.h"
 #include "host/common/live_host.h"
 #include "host/window/controller.h"
@@ -41,6 +42,12 @@ class WindowHost final : public LiveHost {
   void fileCommitted() override;
 
   WindowStats stats() const override;
+
+  // The controls as the settings in use make them, named as SDL names the keys in the
+  // keyboard layout in use: what F1 shows.
+  ControlsPanel controls() const {
+    return controlsLegend(keyboard_.keysInForce(), controller_->map().bindingsInForce());
+  }
 
  private:
   using Clock = std::chrono::steady_clock;
