@@ -105,6 +105,10 @@ mergeInto(LibraryManager.library, {
   web_set_controls: function (json) {
     Module['hostPage'].setControls(UTF8ToString(json));
   },
+  web_host_action: function (action, pressed) {
+    var names = ['help', 'fullscreen', 'screenshot', 'save-state', 'load-state', 'previous-slot', 'next-slot', 'rewind'];
+    Module['hostPage'].hostAction(names[action] || '', pressed !== 0);
+  },
   web_set_filter: function (filter) {
     Module['hostPage'].setFilter(['sharp', 'nearest', 'crt'][filter] || 'sharp');
   },

@@ -490,6 +490,12 @@
       if ($('settings').open) settingsForm.refresh();
     },
     setFilter(name) { picture.setFilter(name); },
+    // A key or a gamepad's control bound to what the page does (hostActionName's names).
+    hostAction(name, pressed) {
+      if (!pressed) return;
+      if (name === 'help') setKeysShown(!keysShown);
+      else if (name === 'fullscreen') toggleFullscreen();
+    },
     setPicker(pad, touch) {
       picker.pad = pad;
       picker.touch = touch;

@@ -84,10 +84,6 @@ struct UsageCase {
   std::vector<std::string_view> args;
   const char* message;
 };
-void PrintTo(const UsageCase& c, std::ostream* out) {
-  for (const std::string_view arg : c.args) *out << arg << ' ';
-}
-
 void PrintTo(const UsageCase& c, std::ostream* os) {
   for (const std::string_view a : c.args) *os << ::testing::PrintToString(std::string(a)) << ' ';
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The controls shown to the player, from the bindings in force: a binding changed shows in
 // the rows, on the keyboard and on the controller; the layout names the keys the player
 // sees.
@@ -60,8 +61,8 @@ TEST_P(Legend, ShowsWhatTheKeysAndControlsDoNow) {
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(ControlsLegend, Legend, ::testing::Values(
     LegendCase{"TheDefaultsByLabel", KeyLayout::Label, "", {
-        {"walk, or sail; move in menus", "Up, Down, Left, Right", "D-pad, left stick"},
-        {"act: push, open, talk; confirm", "Space", "A"},
+        {"walk, sail; move in menus", "Up, Down, Left, Right", "D-pad, left stick"},
+        {"act, confirm, close a message", "Space", "A"},
         {"the inventory", "I", "X"},
         {"save the game", "S", "left shoulder"},
         {"load the saved game", "L", "right shoulder"},
@@ -71,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(ControlsLegend, Legend, ::testing::Values(
         // The key labelled Z, in the place of the US Y.
         {"yes", "Z", "Y"},
         {"no", "N", "B"},
-        {"your name, at the start", "letters, Backspace, Enter", "up and down pick, A types, B erases, Start ends"},
+        {"your name: type it", "Backspace, Enter", "up, down, A, B, Start"},
         {"show or hide the controls", "F1", "Back (held), Guide"},
         {"fullscreen on or off", "Alt+Enter, Alt+KPEnter", ""},
         {"take a screenshot", "F12", ""},
@@ -86,10 +87,10 @@ INSTANTIATE_TEST_SUITE_P(ControlsLegend, Legend, ::testing::Values(
     LegendCase{"AKeyBindingShows", KeyLayout::Label,
                "[keys]\n\"Q\" = \"Z\"\n\"F12\" = \"Space\"\n\"KP8\" = \"KP8\"\n\"P\" = \"KP4\"\n\"F9\" = \"screenshot\"\n", {
         {"yes", "Z, Q", "Y"},
-        {"act: push, open, talk; confirm", "Space, F12", "A"},
+        {"act, confirm, close a message", "Space, F12", "A"},
         // A binding to the keypad's 4 walks left as the cursor's Left does; the keypad's
         // own 8 is not listed unless bound.
-        {"walk, or sail; move in menus", "Up, Down, Left, Right, KP8, P", "D-pad, left stick"},
+        {"walk, sail; move in menus", "Up, Down, Left, Right, KP8, P", "D-pad, left stick"},
         {"pause", "", "Start"},
         {"take a screenshot", "F9", ""},
         {"load the current slot's state", "", "right stick (pressed)"}}},
@@ -97,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(ControlsLegend, Legend, ::testing::Values(
                "[controller]\ny = \"Esc\"\ndpleft = \"\"\nguide = \"save-state\"\nback-held = \"\"\n", {
         {"quit", "Esc", "Y, Back"},
         {"yes", "Z", ""},
-        {"walk, or sail; move in menus", "Up, Down, Left, Right", "left stick, D-pad up, D-pad down, D-pad right"},
+        {"walk, sail; move in menus", "Up, Down, Left, Right", "left stick, D-pad up, D-pad down, D-pad right"},
         {"show or hide the controls", "F1", ""},
         {"save a state in the current slot", "F5", "Guide, left stick (pressed)"}}}),
     [](const auto& tc) { return std::string(tc.param.name); });

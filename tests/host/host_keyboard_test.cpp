@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard both hosts share: bindings, then the label, then the place; the host's own
 // keys; what a held key sent. Played on a keyboard of the test's own, German-like (the
 // keys in the places of the US Y and Z are labelled Z and Y), as a host would give it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one table of settings: the reader takes what it says, and the commented default
 // files of the window and of the page, and the README, show every row at its default.
 #include "host/common/settings_table.h"

@@ -107,7 +107,6 @@ struct BadLine {
   const char* text;
   const char* warning;  // the one warning, in full
 };
-void PrintTo(const BadLine& c, std::ostream* out) { *out << c.name << ": " << c.text; }
 
 void PrintTo(const BadLine& c, std::ostream* os) {
   *os << c.name << ": " << ::testing::PrintToString(std::string(c.text));

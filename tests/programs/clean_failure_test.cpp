@@ -245,6 +245,8 @@ std::vector<OddCase> oddCases() {
        "isles: cannot write the demo 'demos/d.txt': the folder 'demos' does not exist"},
       {"RecordOntoADirectory", [](const fs::path& d) { makeDirectory(d / "demos"); }, {"--record", "demos"}, 2,
        "isles: cannot write the demo 'demos': it is a directory"},
+      {"ControllerScriptIsADirectory", [](const fs::path& d) { makeDirectory(d / "pads"); },
+       {"--controller-script", "pads"}, 2, "isles: the controller script 'pads' is a directory, not a regular file"},
       {"ConfigThatDoesNotExist", {}, {"--config", "mine.toml"}, 2,
        "isles: the settings file 'mine.toml' (--config) does not exist"},
       {"SaveDirThatDoesNotExist", {}, {"--headless", "--frames", "3", "--save-dir", "saves"}, 2,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A keyboard of the tests' own for the shared keyboard (host/common/host_keyboard.h), as a
 // host gives one: German-like, the keys in the places of the US Y and Z labelled Z and Y.
 // A key's place is the script name of the US key there.
@@ -44,7 +45,9 @@ struct TestKeys {
     if (place.size() == 1) return static_cast<char>(std::tolower(static_cast<unsigned char>(place[0])));
     return std::nullopt;
   }
+  // As the window names keys: by what they type in the layout, whichever decides.
   static std::string nameOf(const Place& place, std::optional<Label> label) {
+    if (!label) label = labelAt(place);
     if (label) return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(*label))));
     return place;
   }

@@ -376,7 +376,11 @@ describe('the page', () => {
   it('shows whole multiples of the picture with integer_scaling', async () => {
     const { page, problems, context } = await freshPage(chromium);
     try {
-      await page.evaluateOnNewDocument(() => localStorage.setItem('isles.settings', '[window]\ninteger_scaling = true\n'));
+      // The keys hidden, so that the picture has the page less the bar, whatever they list.
+      await page.evaluateOnNewDocument(() => {
+        localStorage.setItem('isles.settings', '[window]\ninteger_scaling = true\n');
+        localStorage.setItem('isles.keys-shown', 'no');
+      });
       await page.goto(server.url);
       await passes(page, 3);
       const shown = await page.evaluate(() => {

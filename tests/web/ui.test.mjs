@@ -92,14 +92,15 @@ describe('the keys beside the picture', () => {
     try {
       await prepare(page, { settings: '[keys]\n"KeyQ" = "Z"\n"Numpad6" = "Right"\n[controller]\nx = "S"\n' });
       await startPlaying(page);
-      const rows = await legendHas(page, 'yes, no', (r) => r.keys.includes('Q'), 'Q');
-      assert.deepEqual(rows['yes, no'], { keys: ['Z', 'Q', 'N'], controller: 'Y, B' });
-      assert.deepEqual(rows['walk, sail; choose in menus'],
+      const rows = await legendHas(page, 'yes', (r) => r.keys.includes('Q'), 'Q');
+      assert.deepEqual(rows.yes, { keys: ['Z', 'Q'], controller: 'Y' });
+      assert.deepEqual(rows.no, { keys: ['N'], controller: 'B' });
+      assert.deepEqual(rows['walk, sail; move in menus'],
         { keys: ['↑', '↓', '←', '→', 'Keypad 6'], controller: 'D-pad, left stick' });
       assert.deepEqual(rows['save the game'], { keys: ['S'], controller: 'X, left shoulder' });
-      assert.deepEqual(rows.inventory, { keys: ['I'], controller: '' });
-      assert.deepEqual(rows['show or hide these keys'].keys, ['F1']);
-      assert.deepEqual(rows.fullscreen.keys, ['Alt+Enter']);
+      assert.deepEqual(rows['the inventory'], { keys: ['I'], controller: '' });
+      assert.deepEqual(rows['show or hide the controls'], { keys: ['F1'], controller: 'Back (held), Guide' });
+      assert.deepEqual(rows['fullscreen on or off'].keys, ['Alt+Enter', 'Alt+Keypad Enter']);
 
       // A key bound in the settings form, by pressing it, shows once the settings are used.
       await page.click('#settings-open');
@@ -107,7 +108,7 @@ describe('the keys beside the picture', () => {
       await page.click('#bind-press');
       await page.keyboard.press('KeyB');
       await page.click('#settings-save');
-      await legendHas(page, 'battle', (r) => r.keys.includes('B'), 'B');
+      await legendHas(page, 'a battle', (r) => r.keys.includes('B'), 'B');
       assert.deepEqual(problems, []);
     } finally {
       await context.close();

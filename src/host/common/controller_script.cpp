@@ -71,7 +71,7 @@ std::vector<ControllerScriptEvent> parseControllerScript(std::string_view text, 
 }
 
 std::vector<ControllerScriptEvent> readControllerScript(const std::filesystem::path& file) {
-  return parseControllerScript(readScriptText(file), file.native());
+  return parseControllerScript(readScriptText(file, "controller script"), file.native());
 }
 
 }  // namespace isles

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/common/controls_legend.h"
 
 #include <algorithm>
@@ -80,10 +81,11 @@ ControlsRow walkRow(const GameControl& walk, const std::vector<KeyInForce>& keys
     pads.push_back(pad == "dp" ? "D-pad" : pad == "leftstick" ? "left stick" : "right stick");
   }
   for (size_t d = 0; d < 4; ++d) {
-    for (const auto& [control, target] : controls) {
+    for (const std::pair<std::string, KeyTarget>& bound : controls) {
+      const std::string& control = bound.first;
       const bool inWhole = std::any_of(wholes.begin(), wholes.end(),
                                        [&](const std::string& w) { return control == w + std::string(Directions[d]); });
-      if (!inWhole && target.pcKey && target.pcKey->make == keyByName(walk.keys[d])->make) {
+      if (!inWhole && bound.second.pcKey && bound.second.pcKey->make == keyByName(walk.keys[d])->make) {
         addOnce(pads, controlLabel(control));
       }
     }
@@ -105,13 +107,12 @@ ControlsPanel controlsLegend(const std::vector<KeyInForce>& keys,
     const KeyCode pc = *keyByName(c.keys[0]);
     panel.game.push_back({std::string(c.what), joined(keysSending(keys, pc)), joined(controlsSending(controls, pc))});
   }
-  // The name at the start is typed: the letters, Backspace and Enter, wherever they are.
-  std::vector<std::string> nameKeys{"letters"};
+  // The name at the start is typed with the letters; Backspace and Enter, wherever they are.
+  std::vector<std::string> nameKeys;
   for (const char* k : {"Backspace", "Enter"}) {
     for (const std::string& n : keysSending(keys, *keyByName(k))) addOnce(nameKeys, n);
   }
-  panel.game.push_back(
-      {"your name, at the start", joined(nameKeys), "up and down pick, A types, B erases, Start ends"});
+  panel.game.push_back({std::string(NameEntryRow), joined(nameKeys), std::string(NameEntryControls)});
 
   for (const HostAction a : offered) {
     std::vector<std::string> names, pads;

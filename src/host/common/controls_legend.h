@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The controls shown to the player (F1 over the window's picture, the legend beside the
 // page's): every action of the game and of the host, with the keys and the controller's
 // controls that do it now, after the player's bindings and layout. Each host names its
@@ -6,6 +7,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,6 +16,12 @@
 #include "host/common/overlay.h"
 
 namespace isles {
+
+// The last of the game's rows, the name typed at the start: the keys are those that take a
+// letter back and end it; on a controller up and down pick a letter, A types it, B takes
+// one back and Start ends the name.
+inline constexpr std::string_view NameEntryRow = "your name: type it";
+inline constexpr std::string_view NameEntryControls = "up, down, A, B, Start";
 
 // `keys`: what every key of the host's keyboard does now (HostKeyboard::keysInForce);
 // `controls`: what every control of the controller does (ControllerMap::bindingsInForce);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/common/default_bindings.h"
 
 namespace isles {

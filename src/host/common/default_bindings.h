@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bindings in force before the player's settings: the host's own keys on the keyboard,
 // and what each control of a game controller does. The player's bindings replace them key
 // by key and control by control.

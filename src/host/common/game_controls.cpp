@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/common/game_controls.h"
 
 namespace isles {
@@ -5,8 +6,8 @@ namespace isles {
 namespace {
 
 constexpr auto Controls = std::to_array<GameControl>({
-    {"walk, or sail; move in menus", "walk (or sail); in menus, move the highlight", {"Up", "Down", "Left", "Right"}},
-    {"act: push, open, talk; confirm", "act: push, open, talk, board, swing; confirm; close", {"Space"}},
+    {"walk, sail; move in menus", "walk (or sail); in menus, move the highlight", {"Up", "Down", "Left", "Right"}},
+    {"act, confirm, close a message", "act: push, open, talk, board, swing; confirm; close", {"Space"}},
     {"the inventory", "open and close the inventory", {"I"}},
     {"save the game", "save the game (on the world map)", {"S"}},
     {"load the saved game", "load the saved game", {"L"}},

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the game does with the keys it reads, for the player: the controls shown over the
 // picture and on the page, and the comments of the default settings file. The game itself
 // reads scan codes (game/); this is only its description.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player's keyboard, the same in every host: which PC key each key sends, or which of
 // the host's own actions it does. The bindings come first (the player's, then the host's
 // defaults: F1 help, Alt+Enter fullscreen, ...), then the layout: by label (the default) a
@@ -16,7 +17,8 @@
 //   NameHint                            how the host names keys, for a warning
 //   vector<Place> places()              every key it knows, for the controls shown
 //   optional<Label> labelAt(Place)      what the key there types now (or in the US layout)
-//   string nameOf(Place, optional<Label>)  the key's name for the player
+//   string nameOf(Place, optional<Label>)  the key's name for the player; the label is
+//                                       given when it is what decides what the key does
 #pragma once
 
 #include <algorithm>
@@ -120,7 +122,7 @@ class HostKeyboard {
     for (const Place& place : Keys::places()) {
       const std::optional<Label> label = Keys::labelAt(place);
       const Resolved r = resolve(place, label, false);
-      out.push_back({Keys::nameOf(place, label), r.target, r.bound});
+      out.push_back({Keys::nameOf(place, r.byLabel ? label : std::nullopt), r.target, r.bound});
     }
     for (const Bound& b : bound_) {
       if (!b.alt) continue;
@@ -176,6 +178,7 @@ class HostKeyboard {
   struct Resolved {
     KeyTarget target;
     bool bound = false;
+    bool byLabel = false;  // the key's label decided, not its place
   };
 
   KeyTarget map(const Place& place, std::optional<Label> label, bool alt) const {
@@ -186,14 +189,14 @@ class HostKeyboard {
     for (const bool withAlt : {true, false}) {
       if (withAlt && !alt) continue;
       for (const Bound& b : bound_) {
-        if (b.alt == withAlt && b.label && label && *b.label == *label) return {b.target, true};
+        if (b.alt == withAlt && b.label && label && *b.label == *label) return {b.target, true, true};
       }
       for (const Bound& b : bound_) {
         if (b.alt == withAlt && b.place && *b.place == place) return {b.target, true};
       }
     }
     if (layout_ == KeyLayout::Label && label) {
-      if (const std::optional<KeyCode> pc = Keys::keyTyping(*label)) return {{pc, std::nullopt}};
+      if (const std::optional<KeyCode> pc = Keys::keyTyping(*label)) return {{pc, std::nullopt}, false, true};
     }
     return {{Keys::keyAt(place), std::nullopt}};
   }

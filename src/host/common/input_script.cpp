@@ -220,21 +220,21 @@ InputScript parseInputScript(std::string_view text, std::string_view sourceName)
   return parser.finish();
 }
 
-std::string readScriptText(const std::filesystem::path& file) {
-  const std::string shown = quotedPath(file);
+std::string readScriptText(const std::filesystem::path& file, std::string_view what) {
+  const std::string shown = std::string(what) + " " + quotedPath(file);
   // One byte more than the limit is a file over it, however it is counted.
   const BoundedFile read = readBoundedFile(file, MaxInputScriptBytes);
   switch (read.result) {
     case BoundedFile::Result::Read: return std::string(read.bytes.begin(), read.bytes.end());
     case BoundedFile::Result::NotRegular:
-      throw ScriptError("the input script " + shown + " is " + fileKind(read.mode) + ", not a regular file");
+      throw ScriptError("the " + shown + " is " + fileKind(read.mode) + ", not a regular file");
     case BoundedFile::Result::TooLarge:
-      throw ScriptError("the input script " + shown + " is larger than " + std::to_string(MaxInputScriptBytes >> 20) +
+      throw ScriptError("the " + shown + " is larger than " + std::to_string(MaxInputScriptBytes >> 20) +
                         " MiB, the most a script or demo may be");
     case BoundedFile::Result::CannotOpen:
     case BoundedFile::Result::CannotRead: break;
   }
-  throw ScriptError("cannot read the input script " + shown + ": " + std::strerror(read.error));
+  throw ScriptError("cannot read the " + shown + ": " + std::strerror(read.error));
 }
 
 InputScript readInputScript(const std::filesystem::path& file) {

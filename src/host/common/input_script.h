@@ -63,8 +63,9 @@ InputScript parseInputScript(std::string_view text, std::string_view sourceName)
 // Reads a regular file of at most MaxInputScriptBytes; anything else (a directory, a FIFO,
 // a device) is refused without waiting on it.
 InputScript readInputScript(const std::filesystem::path& file);
-// The text of such a file, read within the same limits (for the other kinds of script).
-std::string readScriptText(const std::filesystem::path& file);
+// The text of such a file, read within the same limits (for the other kinds of script,
+// which `what` names in a refusal).
+std::string readScriptText(const std::filesystem::path& file, std::string_view what = "input script");
 
 // Refuses a demo recorded with other data than `dataHash`, rather than let it drift.
 // A script without a header is accepted as it is.

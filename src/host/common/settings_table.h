@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every setting of the settings file, one row each: the reader takes the file by these
 // rows, and the commented default files (the window's isles.toml and the page's copy) are
 // written from them. A new setting is a new row, a field of Settings, and where the host

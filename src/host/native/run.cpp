@@ -115,35 +115,100 @@ class TraceWriter {
   const Game* game_ = nullptr;
 };
 
-int run(const RunOptions& options, std::ostream& out, std::ostream& err, const LiveHostFactory& makeLive,
-        const Environment& environment) {
-  if (const std::optional<std::string> refused = refusedPath(options)) throw RunRefused{*refused, BadInput};
-
-  // The data.
-  DataBlocks packed;
-  const DataBlocks* data = nullptr;
+// The world to play: the built-in one, or the sources of --data packed into `packed`.
+const DataBlocks& loadData(const RunOptions& options, DataBlocks& packed) {
+  if (!options.data) return builtInData();
   try {
-    if (options.data) {
-      packed = packDataFolder(*options.data);
-      data = &packed;
-    } else {
-      data = &builtInData();
-    }
+    packed = packDataFolder(*options.data);
+    return packed;
   } catch (const DataError& e) {
     throw RunRefused{eachLineNamed(e.what()), BadInput};
   }
+}
 
-  // The input, refused before anything runs.
-  std::vector<ScriptEvent> events;
-  if (options.input) {
+// The input script or demo, refused before anything runs.
+std::vector<ScriptEvent> readEvents(const RunOptions& options, const DataBlocks& data) {
+  if (!options.input) return {};
+  try {
+    const InputScript script = readInputScript(*options.input);
+    checkDemoData(script, data.hash(), options.input->native());
+    return script.events;
+  } catch (const ScriptError& e) {
+    throw RunRefused{std::string("isles: ") + e.what(), BadInput};
+  }
+}
+
+// A run in the window: its host, and where the game saves.
+struct WindowRun {
+  std::unique_ptr<LiveHost> host;
+  std::filesystem::path saveDirectory;
+  bool makeSaveDirectory = false;
+};
+
+// What the window is given (the player's files, the script, the sinks) and the window
+// itself; the demo is opened once a window exists, so that a run refused for want of a
+// display leaves no file behind.
+WindowRun openWindow(const RunOptions& options, LiveHostSetup setup, const DataBlocks& data, std::ofstream& record,
+                     std::ostream& out, std::ostream& err, const LiveHostFactory& makeLive,
+                     const Environment& environment) {
+  if (!makeLive) throw RunRefused{"isles: this program has no window; run with --headless (see --help)", BadInput};
+  if (options.controllerScript) {
     try {
-      const InputScript script = readInputScript(*options.input);
-      checkDemoData(script, data->hash(), options.input->native());
-      events = script.events;
+      setup.controllerScript = readControllerScript(*options.controllerScript);
     } catch (const ScriptError& e) {
       throw RunRefused{std::string("isles: ") + e.what(), BadInput};
     }
   }
+  PlayerFiles files = windowPlayerFiles(options.window, options.saveDir, environment);
+  for (const std::string& w : files.warnings) err << w << '\n';
+  setup.window = std::move(files.window);
+  setup.remember = std::move(files.remember);
+  setup.frameLimit = options.frames;
+  setup.report = [&out](std::string_view line) { out << line << std::endl; };
+  setup.warn = [&err](std::string_view line) { err << line << std::endl; };
+  // The host writes to the demo only at retraces.
+  if (options.record) setup.record = &record;
+  WindowRun run{nullptr, files.saveDirectory, files.makeSaveDirectory};
+  try {
+    run.host = makeLive(std::move(setup));
+  } catch (const NoDisplay& e) {
+    throw RunRefused{e.what(), BadInput};
+  }
+  if (files.firstRun) {
+    if (const std::optional<std::string> warning = files.firstRun()) err << *warning << '\n';
+  }
+  if (options.record) {
+    record = openForWriting(*options.record, "demo");
+    record << demoHeaderLine(ProgramVersion, data.hash()) << '\n';
+    record.flush();
+  }
+  return run;
+}
+
+// The figures of --timedemo and --stats: passes per second, and in the window the frames
+// presented.
+void printFigures(const RunOptions& options, const LiveHost* window, uint64_t frames, double seconds,
+                  std::ostream& out) {
+  const double perSecond = seconds > 0 ? static_cast<double>(frames) / seconds : 0.0;
+  if (options.mode == RunOptions::Mode::TimeDemo) {
+    out << "timedemo: " << frames << " frames in " << seconds << " s: " << perSecond << " passes per second\n";
+  } else if (options.stats && window != nullptr) {
+    const WindowStats s = window->stats();
+    // The seconds run from the first retrace to the last: one interval fewer than retraces.
+    const double rate = s.seconds > 0 && s.retraces > 1 ? static_cast<double>(s.retraces - 1) / s.seconds : 0.0;
+    out << "isles: " << s.retraces << " passes in " << s.seconds << " s (" << rate << " passes per second), "
+        << s.framesPresented << " frames presented\n";
+  } else if (options.stats) {
+    out << "isles: " << frames << " passes in " << seconds << " s (" << perSecond << " passes per second)\n";
+  }
+}
+
+int run(const RunOptions& options, std::ostream& out, std::ostream& err, const LiveHostFactory& makeLive,
+        const Environment& environment) {
+  if (const std::optional<std::string> refused = refusedPath(options)) throw RunRefused{*refused, BadInput};
+  DataBlocks packed;
+  const DataBlocks& data = loadData(options, packed);
+  std::vector<ScriptEvent> events = readEvents(options, data);
 
   TraceWriter trace(options.trace);
   const RetraceObserver observer = [&trace](const Pc&, uint64_t frame) { trace.retrace(frame); };
@@ -155,45 +220,15 @@ int run(const RunOptions& options, std::ostream& out, std::ostream& err, const L
   std::filesystem::path saveDirectory = options.saveDir.value_or(std::filesystem::current_path());
   bool makeSaveDirectory = false;
   if (options.mode == RunOptions::Mode::Window) {
-    if (!makeLive) throw RunRefused{"isles: this program has no window; run with --headless (see --help)", BadInput};
     LiveHostSetup setup;
-    if (options.controllerScript) {
-      try {
-        setup.controllerScript = readControllerScript(*options.controllerScript);
-      } catch (const ScriptError& e) {
-        throw RunRefused{std::string("isles: ") + e.what(), BadInput};
-      }
-    }
-    PlayerFiles files = windowPlayerFiles(options.window, options.saveDir, environment);
-    for (const std::string& w : files.warnings) err << w << '\n';
-    saveDirectory = files.saveDirectory;
-    makeSaveDirectory = files.makeSaveDirectory;
-    setup.window = std::move(files.window);
-    setup.remember = std::move(files.remember);
-    setup.frameLimit = options.frames;
     setup.observer = observer;
     setup.console = console;
-    setup.report = [&out](std::string_view line) { out << line << std::endl; };
-    setup.warn = [&err](std::string_view line) { err << line << std::endl; };
-    // The host writes to the demo only at retraces; it is opened once a window exists, so
-    // that a run refused for want of a display leaves no file behind.
-    if (options.record) setup.record = &record;
     setup.scripted = std::move(events);
-    try {
-      std::unique_ptr<LiveHost> w = makeLive(std::move(setup));
-      window = w.get();
-      host = std::move(w);
-    } catch (const NoDisplay& e) {
-      throw RunRefused{e.what(), BadInput};
-    }
-    if (files.firstRun) {
-      if (const std::optional<std::string> warning = files.firstRun()) err << *warning << '\n';
-    }
-    if (options.record) {
-      record = openForWriting(*options.record, "demo");
-      record << demoHeaderLine(ProgramVersion, data->hash()) << '\n';
-      record.flush();
-    }
+    WindowRun opened = openWindow(options, std::move(setup), data, record, out, err, makeLive, environment);
+    window = opened.host.get();
+    host = std::move(opened.host);
+    saveDirectory = opened.saveDirectory;
+    makeSaveDirectory = opened.makeSaveDirectory;
   } else {
     const uint64_t limit = options.frames ? *options.frames : defaultFrameLimit(events);
     host = std::make_unique<HeadlessHost>(std::move(events), limit, observer, console);
@@ -201,7 +236,7 @@ int run(const RunOptions& options, std::ostream& out, std::ostream& err, const L
 
   Pc pc(*host, saveDirectory);
   if (makeSaveDirectory) pc.makeDirectoryOnCreate();
-  const auto game = std::make_unique<Game>(pc, *data);
+  const auto game = std::make_unique<Game>(pc, data);
   trace.attach(game.get());
 
   const auto started = std::chrono::steady_clock::now();
@@ -216,24 +251,7 @@ int run(const RunOptions& options, std::ostream& out, std::ostream& err, const L
   if (!trace.finish()) failures.push_back(incomplete("trace", *options.trace));
   for (std::string& failure : writeOutputs(options, *game)) failures.push_back(std::move(failure));
 
-  const uint64_t frames = pc.frame().value_or(0);
-  if (options.mode == RunOptions::Mode::TimeDemo) {
-    const double seconds = elapsed.count();
-    out << "timedemo: " << frames << " frames in " << seconds
-        << " s: " << (seconds > 0 ? static_cast<double>(frames) / seconds : 0.0) << " passes per second\n";
-  } else if (options.stats) {
-    if (window != nullptr) {
-      const WindowStats s = window->stats();
-      // The seconds run from the first retrace to the last: one interval fewer than retraces.
-      const double rate = s.seconds > 0 && s.retraces > 1 ? static_cast<double>(s.retraces - 1) / s.seconds : 0.0;
-      out << "isles: " << s.retraces << " passes in " << s.seconds << " s (" << rate << " passes per second), "
-          << s.framesPresented << " frames presented\n";
-    } else {
-      const double seconds = elapsed.count();
-      out << "isles: " << frames << " passes in " << seconds << " s ("
-          << (seconds > 0 ? static_cast<double>(frames) / seconds : 0.0) << " passes per second)\n";
-    }
-  }
+  printFigures(options, window, pc.frame().value_or(0), elapsed.count(), out);
   out << std::flush;
   for (const std::string& failure : failures) err << failure << '\n';
   if (!failures.empty()) return OutputFailed;

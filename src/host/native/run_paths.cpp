@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/native/run_paths.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files and folders a run is given, checked before anything runs (before a window
 // opens): a settings file or a save folder that is not there, and an output that could not
 // be written (a folder, a FIFO, in a folder that is missing or not writable), are refused

@@ -120,14 +120,4 @@ std::optional<char> usLabelOfDomCode(std::string_view code) {
   return std::nullopt;
 }
 
-std::string domKeyName(std::string_view code) {
-  for (const DomKey& k : DomKeys) {
-    if (k.code != code) continue;
-    if (k.sdlName == "Return") return "Enter";
-    if (!k.sdlName.empty()) return std::string(k.sdlName);
-    break;
-  }
-  return std::string(code);
-}
-
 }  // namespace isles

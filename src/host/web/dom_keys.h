@@ -31,7 +31,5 @@ std::vector<std::string_view> domCodes();
 // What the key at `code` types unshifted on a US keyboard, if it is one printable ASCII
 // character (lower case).
 std::optional<char> usLabelOfDomCode(std::string_view code);
-// The key at `code` as the page names it for the player ("Enter", "Left Shift", "Up").
-std::string domKeyName(std::string_view code);
 
 }  // namespace isles

@@ -54,6 +54,9 @@ void web_set_integer_scaling(int on);
 void web_offer_default_settings(const char* toml);
 // The controls for the legend beside the picture: the JSON of webControlsJson.
 void web_set_controls(const char* json);
+// A key or a control bound to one of the host's actions was pressed (1) or let go of (0):
+// `action` in HostAction's order (0 help, 1 fullscreen, 2 screenshot, 3 save-state, ...).
+void web_host_action(int action, int pressed);
 // How the picture is enlarged: 0 sharp, 1 nearest, 2 crt (PictureFilter's order).
 void web_set_filter(int filter);
 // While the player's name is picked: what to say about picking it with a gamepad and with

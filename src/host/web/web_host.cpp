@@ -107,15 +107,13 @@ void WebHost::applySettings(const std::string& text) {
   gamepads_.emplace(s.controllerBindings, warnings);
   touch_.emplace(std::vector<KeyBinding>{}, warnings);
   for (const std::string& w : warningLines(std::move(warnings))) warn(setup_, w);
-  // The page takes no screenshot of its own: the browser's are there.
-  static constexpr std::array PageActions{HostAction::Help,      HostAction::Fullscreen,   HostAction::SaveState,
-                                          HostAction::LoadState, HostAction::PreviousSlot, HostAction::NextSlot,
-                                          HostAction::Rewind};
+  // What the page does of the host's actions (hostAction).
+  static constexpr std::array PageActions{HostAction::Help, HostAction::Fullscreen};
   controls_ = controlsLegend(keyboard_.keysInForce(), gamepads_->map().bindingsInForce(), PageActions);
+  web_set_controls(webControlsJson(controls_).c_str());
   pauseWhenUnfocused_ = s.pauseWhenUnfocused.value_or(false);
   web_set_integer_scaling(s.integerScaling.value_or(false) ? 1 : 0);
   web_set_filter(static_cast<int>(s.filter.value_or(WindowOptions{}.filter)));
-  web_set_controls(webControlsJson(webControls(layout, s.keyBindings, s.controllerBindings)).c_str());
 }
 
 void WebHost::release(std::vector<KeyEvent> events) {
@@ -212,12 +210,13 @@ void WebHost::readGamepads(const Pc& pc) {
 }
 
 // What the page does for a key or a control bound to one of the host's actions: at the
-// press, and at the release for what lasts while held (the rewind). The page's controls
-// (the legend, its fullscreen button, the panel of states) take these as they come.
+// press, and at the release for what lasts while held (the rewind). The page shows the
+// controls and goes fullscreen itself (and takes F1 and Alt+Enter before the program sees
+// them); it takes no screenshot of its own, the browser's are there.
 void WebHost::hostAction(const HostActionEvent& event) {
   switch (event.action) {
     case HostAction::Help:
-    case HostAction::Fullscreen:
+    case HostAction::Fullscreen: web_host_action(static_cast<int>(event.action), event.pressed ? 1 : 0); break;
     case HostAction::Screenshot:
     case HostAction::SaveState:
     case HostAction::LoadState:

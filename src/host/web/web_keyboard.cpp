@@ -24,7 +24,7 @@ std::vector<std::string> DomKeys::places() {
 
 std::string DomKeys::nameOf(const std::string& place, std::optional<char> label) {
   if (label) return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(*label))));
-  return domKeyName(place);
+  return place;
 }
 
 }  // namespace isles

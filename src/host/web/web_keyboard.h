@@ -31,6 +31,8 @@ struct DomKeys {
   static std::vector<Place> places();
   // The page does not tell what every key types: as on a US keyboard.
   static std::optional<Label> labelAt(const Place& place) { return usLabelOfDomCode(place); }
+  // A key by its label as its character ("Z"); a key by its place as its code ("KeyZ",
+  // "ArrowUp"), which the page shows by what the key types on the player's keyboard.
   static std::string nameOf(const Place& place, std::optional<Label> label);
 };
 

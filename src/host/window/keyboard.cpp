@@ -113,7 +113,9 @@ std::optional<SDL_Keycode> SdlKeys::labelAt(SDL_Scancode place) {
   return key;
 }
 
+// By what the key types in the layout in use, whichever decides: what the player sees on it.
 std::string SdlKeys::nameOf(SDL_Scancode place, std::optional<SDL_Keycode> label) {
+  if (!label) label = labelAt(place);
   const char* const name = label ? SDL_GetKeyName(*label) : SDL_GetScancodeName(place);
   if (name != nullptr && *name != '\0') return name;
   return SDL_GetScancodeName(place);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two hosts' keyboards are one: the same strokes, given as SDL gives them in the window
 // and as the page gives them, do the same, under the same settings (written with SDL's
 // names, which the page takes too). Built into the window's tests, as it needs SDL.
@@ -110,8 +111,10 @@ TEST(Keyboard, TheWindowsControlsNameTheKeysAsSdlDoes) {
   EXPECT_EQ(panel.game.front().keys, "Up, Down, Left, Right");
   EXPECT_EQ(panel.host[1].keys, "Alt+Return, Alt+Keypad Enter");
   const ControlsPanel onThePage = controlsLegend(WebKeyboard().keysInForce(), controller.bindingsInForce());
-  EXPECT_EQ(onThePage.game.front().keys, "Up, Down, Left, Right");
-  EXPECT_EQ(onThePage.host[1].keys, "Alt+Enter, Alt+Keypad Enter");
+  // The page names a key by its place by its code, and shows it by what it types there.
+  EXPECT_EQ(onThePage.game.front().keys, "ArrowUp, ArrowDown, ArrowLeft, ArrowRight");
+  EXPECT_EQ(onThePage.game[8].keys, "Z") << "yes: by its label";
+  EXPECT_EQ(onThePage.host[1].keys, "Alt+Enter, Alt+NumpadEnter");
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
