@@ -1,7 +1,7 @@
 // The controls beside the picture, as the program gives them (web_set_controls): every
 // action with the keys and the controller's controls that do it now, the game's first,
-// then the page's own. Keys named by their place (KeyboardEvent.code) are shown by what
-// they type on the player's keyboard where the browser tells, else by a US keyboard's label.
+// then the page's own. By position, a key is shown by what it types on the player's
+// keyboard where the browser tells, else by a US keyboard's label.
 'use strict';
 
 const IslesLegend = (() => {

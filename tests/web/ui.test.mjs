@@ -142,6 +142,51 @@ describe('the keys beside the picture', () => {
   });
 });
 
+describe('the letters on the keys', () => {
+  const run = promisify(execFile);
+
+  it('by default: on a German keyboard the name is typed as labelled, and the key labelled Z answers yes', async () => {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'isles-web-ui-'));
+    const { page, problems, context } = await freshPage(chromium);
+    try {
+      fs.writeFileSync(path.join(dir, 's.txt'), '10 type Zyzzy\n40 tap Enter\n');
+      await run(NATIVE, ['--headless', '--input', 's.txt', '--frames', '100', '--dump-state', 'd.json'], { cwd: dir });
+      const expected = JSON.parse(fs.readFileSync(path.join(dir, 'd.json'), 'utf8')).playerName;
+
+      await prepare(page, { layout: GERMAN });
+      await page.goto(server.url);
+      await page.waitForFunction(() => window.islesStats.passes > 5);
+      const german = { z: 'KeyY', y: 'KeyZ' };
+      for (const c of 'Zyzzy') {
+        const lower = c.toLowerCase();
+        await pressAs(page, german[lower] ?? `Key${c.toUpperCase()}`, lower, { shift: c !== lower });
+      }
+      await page.keyboard.press('Enter');
+      const start = await until(page, (s) => onTheMap(s), 'the world map after the name');
+      assert.equal(start.playerName, expected);
+
+      const stored = (await stats(page)).savesStored;
+      await page.keyboard.press('KeyS');
+      await until(page, (s) => s.lastScancode === 0x9f, 'the release of S');
+      await pressAs(page, 'KeyY', 'z');
+      await page.waitForFunction((n) => window.islesStats.savesStored > n, {}, stored);
+
+      // The legend names the keys as labelled; by position it names the key in Z's place by
+      // what it types here.
+      const rows = await legendHas(page, 'yes', (r) => r.keys[0] === 'Z', 'Z');
+      assert.deepEqual([rows.yes.keys, rows.no.keys], [['Z'], ['N']]);
+      await page.click('#settings-open');
+      await page.select('#set-layout', 'position');
+      await page.click('#settings-save');
+      await legendHas(page, 'yes', (r) => r.keys[0] === 'Y', 'Y, the key in the place of a US Z');
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  });
+});
+
 describe('the settings dialog', () => {
   // The settings of one table in a TOML text, as the lines say them.
   function table(text, name) {
@@ -180,6 +225,7 @@ describe('the settings dialog', () => {
       assert.deepEqual([opened.dialog, opened.text, opened.focus], [0, 0, 'set-layout']);
       assert.ok(opened.first < 120, `the form starts ${opened.first} px down the dialog`);
 
+      await page.select('#set-filter', 'crt');
       await page.click('#set-integer');
       await page.click('#set-unfocused');
       await page.select('#set-layout', 'position');
@@ -191,7 +237,7 @@ describe('the settings dialog', () => {
       await page.keyboard.press('Space');
       assert.equal(await page.$eval('#bind-press', (e) => e.getAttribute('aria-pressed')), 'false');
       let text = await page.$eval('#settings-text', (e) => e.value);
-      assert.deepEqual(table(text, 'window'), { integer_scaling: 'true', pause_when_unfocused: 'true' });
+      assert.deepEqual(table(text, 'window'), { filter: '"crt"', integer_scaling: 'true', pause_when_unfocused: 'true' });
       assert.deepEqual(table(text, 'keyboard'), { layout: '"position"' });
       assert.deepEqual(table(text, 'keys'), { KeyQ: '"Z"', Space: '"Z"' });
       assert.match(text, /^integer_scaling = true {4}# a comment$/m, 'the commented line was not taken in');
@@ -391,6 +437,14 @@ describe('the filters', () => {
     return (Math.abs(g - Math.round(g)) * shown) / game;
   };
 
+  it('nearest: the canvas holds the game\'s picture itself', async () => {
+    const p = await pictures('[window]\nfilter = "nearest"\n');
+    assert.deepEqual([p.width, p.height], [320, 200]);
+    assert.equal(p.css.rendering, 'pixelated');
+    assert.ok(p.css.width > 320);
+    assert.deepEqual(p.shown, p.game);
+  });
+
   it('sharp, the default: each pixel the game\'s own, blended only where two of the game\'s meet', async () => {
     const p = await pictures(undefined);
     assert.ok(p.width % 320 !== 0 && p.height % 200 !== 0, `${p.width}x${p.height} leaves no seams to blend`);
@@ -434,5 +488,29 @@ describe('the filters', () => {
         }
       }
     }
+  });
+
+  it('crt: dark lines between the game\'s rows', async () => {
+    const p = await pictures('[window]\nfilter = "crt"\ninteger_scaling = true\n');
+    const ky = p.height / 200, kx = p.width / 320;
+    assert.ok(ky >= 2, `${ky} screen rows a game row`);
+    const dark = Math.max(1, Math.round(ky * 0.25));
+    let lit = 0;
+    for (let y = 0; y < p.height; ++y) {
+      const inLine = y % ky >= ky - dark;
+      for (let x = 0; x < p.width; x += kx) {
+        const shown = at(p.shown, p.width, x, y);
+        const game = at(p.game, 320, x / kx, Math.floor(y / ky));
+        for (let c = 0; c < 3; ++c) {
+          if (!inLine) {
+            assert.equal(shown[c], game[c], `screen pixel (${x}, ${y}) in a row`);
+          } else {
+            assert.ok(Math.abs(shown[c] - game[c] * 0.45) <= 2, `screen pixel (${x}, ${y}) in a line: ${shown[c]} of ${game[c]}`);
+            if (game[c] > 8) ++lit;
+          }
+        }
+      }
+    }
+    assert.ok(lit > 0, 'the picture is black');
   });
 });

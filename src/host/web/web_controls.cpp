@@ -14,7 +14,7 @@ using Json = nlohmann::ordered_json;
 
 }  // namespace
 
-std::string webControlsJson(const ControlsPanel& panel) {
+std::string webControlsJson(const ControlsPanel& panel, KeyLayout layout) {
   const auto rows = [](const std::vector<ControlsRow>& list) {
     Json out = Json::array();
     for (const ControlsRow& r : list)
@@ -32,7 +32,11 @@ std::string webControlsJson(const ControlsPanel& panel) {
     }
   }
   bindable.push_back({{"action", "end the name"}, {"key", "Enter"}});
-  return Json{{"game", rows(panel.game)}, {"host", rows(panel.host)}, {"bindable", bindable}}.dump();
+  return Json{{"layout", layout == KeyLayout::Label ? "label" : "position"},
+              {"game", rows(panel.game)},
+              {"host", rows(panel.host)},
+              {"bindable", bindable}}
+      .dump();
 }
 
 }  // namespace isles

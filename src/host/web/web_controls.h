@@ -7,15 +7,17 @@
 
 #include <string>
 
+#include "host/common/live_host.h"
 #include "host/common/overlay.h"
 
 namespace isles {
 
-// {"game": [{"action", "keys", "controller"}], "host": [...], "bindable": [{"action", "key"}]},
-// "key" a PC key by its input script name. Keys are named by their place by their
-// KeyboardEvent.code ("KeyZ", "ArrowUp"), which the page shows by what the key types on the
-// player's keyboard, and by their label by its character ("Z"); several are separated by
-// ", ".
-std::string webControlsJson(const ControlsPanel& panel);
+// {"layout": "label" or "position", "game": [{"action", "keys", "controller"}], "host": [...],
+// "bindable": [{"action", "key"}]}, "key" a PC key by its input script name. Keys are named
+// as the page's keyboard names them: a key that types a character by that character on a
+// US keyboard ("Z"), which by position means the key in that place (the page shows it by
+// what it types on the player's keyboard), the others by name ("Space", "Up"); several are
+// separated by ", ".
+std::string webControlsJson(const ControlsPanel& panel, KeyLayout layout);
 
 }  // namespace isles
