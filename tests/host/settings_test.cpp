@@ -14,6 +14,7 @@
 #include "host/common/controller_map.h"
 #include "host/common/key_queue.h"
 #include "host/common/window_place.h"
+#include "host/native/player_files.h"
 #include "host/native/user_dirs.h"
 #include "pc/pc.h"
 #include "support/temp_dir.h"
@@ -357,6 +358,64 @@ TEST(PlayersFolders, PicturesComeFromUserDirsWhenTheVariableIsNotSet) {
   };
   EXPECT_EQ(userDirs(env)->pictures, std::filesystem::path("/home/p/Bilder/Isles"));
 }
+
+// ---------------------------------------------------------------- the window's options
+
+// The command line first, then the settings file, then the defaults.
+struct ChoiceCase {
+  const char* name;
+  const char* settings;  // the file of --config
+  WindowChoices choices;
+  WindowOptions expected;  // of it: scale, filter, renderer, key layout
+};
+void PrintTo(const ChoiceCase& c, std::ostream* out) { *out << c.name; }
+
+class WindowChoicesOverSettings : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(WindowChoicesOverSettings, DecideTheWindowsOptions) {
+  const ChoiceCase& c = GetParam();
+  Folder dir("window_choices");
+  WindowChoices choices = c.choices;
+  choices.settings = dir.file("mine.toml", c.settings);
+  const Environment env = [](const char*) -> std::optional<std::string> { return std::nullopt; };
+  const PlayerFiles files = windowPlayerFiles(choices, dir.path, env);
+  EXPECT_TRUE(files.window.settingsWarnings.empty()) << files.window.settingsWarnings.front().text;
+  EXPECT_EQ(files.window.scale, c.expected.scale);
+  EXPECT_EQ(files.window.filter, c.expected.filter);
+  EXPECT_EQ(files.window.renderer, c.expected.renderer);
+  EXPECT_EQ(files.window.keyLayout, c.expected.keyLayout);
+}
+
+WindowOptions options(int scale, PictureFilter filter, Renderer renderer, KeyLayout layout) {
+  WindowOptions o;
+  o.scale = scale;
+  o.filter = filter;
+  o.renderer = renderer;
+  o.keyLayout = layout;
+  return o;
+}
+
+WindowChoices asked(std::optional<int> scale, std::optional<PictureFilter> filter, std::optional<Renderer> renderer) {
+  WindowChoices c;
+  c.scale = scale;
+  c.filter = filter;
+  c.renderer = renderer;
+  return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, WindowChoicesOverSettings,
+    ::testing::Values(
+        ChoiceCase{"Defaults", "", {}, options(3, PictureFilter::Sharp, Renderer::Auto, KeyLayout::Label)},
+        ChoiceCase{"TheFile",
+                   "[window]\nscale = 2\nfilter = \"crt\"\nrenderer = \"gpu\"\n"
+                   "[keyboard]\nlayout = \"position\"\n",
+                   {},
+                   options(2, PictureFilter::Crt, Renderer::Gpu, KeyLayout::Position)},
+        ChoiceCase{"TheCommandLineOverTheFile", "[window]\nscale = 2\nfilter = \"crt\"\nrenderer = \"gpu\"\n",
+                   asked(5, PictureFilter::Nearest, Renderer::Software),
+                   options(5, PictureFilter::Nearest, Renderer::Software, KeyLayout::Label)}),
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 // ---------------------------------------------------------------- the controller
 

@@ -433,16 +433,17 @@ TEST_P(SettingsFiles, TakeEffectAndWarnOfEachBadLine) {
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0x0F), 0) << "Tab reached the game as itself:" << hex(bytes);
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0x10), 0) << "Q reached the game as itself";
 
-  // One warning a bad line, each with the file's name and the line's number.
-  std::multiset<int> warned;
+  // One warning a bad line, each with the file's name and the line's number, in the order
+  // of the lines: the file's own and the window's about the keys and controls it names.
+  std::vector<int> warned;
   std::istringstream lines(errors());
   std::string line;
   const std::string prefix = "isles: " + file.string() + ":";
   while (std::getline(lines, line)) {
     ASSERT_TRUE(line.starts_with(prefix)) << "not a warning of a line of the settings: " << line;
-    warned.insert(std::stoi(line.substr(prefix.size())));
+    warned.push_back(std::stoi(line.substr(prefix.size())));
   }
-  EXPECT_EQ(warned, std::multiset<int>(badLines.begin(), badLines.end())) << errors();
+  EXPECT_EQ(warned, std::vector<int>(badLines.begin(), badLines.end())) << errors();
 
   EXPECT_EQ(fileText(file), settings) << "the settings file was changed";
   if (option) {
