@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/common/stop_signal.h"
 #include "host/native/command_line.h"
 #include "host/window/window_module.h"
 
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
       case isles::CommandLine::Action::Version: std::cout << isles::versionText(); return 0;
       case isles::CommandLine::Action::Run: break;
     }
+    // Ctrl+C, a closed terminal or a SIGTERM end the run as a closed window does.
+    isles::catchStopSignals();
     // The window comes from its module, loaded only for a run in a window.
     const isles::LiveHostFactory makeWindow = [](isles::LiveHostSetup setup) {
       return isles::makeWindowHostFromModule(std::move(setup), ISLES_WINDOW_MODULE_DIR);

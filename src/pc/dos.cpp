@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 // DOS, int 21h: the console, the vector table services, the end of the program, and the
 // file services on the process's current directory.
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
 
 #include "pc/open_file.h"
 #include "pc/pc.h"
@@ -111,6 +114,30 @@ namespace {
 DosResult fail(uint16_t error) { return DosResult{true, error}; }
 DosResult ok(uint16_t ax) { return DosResult{false, ax}; }
 
+// The temporaries of `name` in `folder` (".NAME.N.tmp") that a save killed halfway left
+// behind. Every writer holds a lock on its own for as long as it writes (dosCreate), so one
+// whose lock can be had has no writer any more, and goes.
+void removeStaleTemporaries(const std::filesystem::path& folder, const std::string& name) {
+  DIR* const dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const std::string prefix = "." + name + ".";
+  while (const dirent* const entry = ::readdir(dir)) {
+    const std::string_view n(entry->d_name);
+    if (!n.starts_with(prefix) || !n.ends_with(".tmp") || n.size() <= prefix.size() + 4) continue;
+    const std::string_view number = n.substr(prefix.size(), n.size() - prefix.size() - 4);
+    if (number.find_first_not_of("0123456789") != std::string_view::npos) continue;
+    const std::filesystem::path stale = folder / std::string(n);
+    const int fd = ::open(stale.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      ::unlink(stale.c_str());
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
 uint16_t errorFromErrno(int e) {
   switch (e) {
     case ENOENT:
@@ -147,7 +174,9 @@ DosResult Pc::dosCreate(const char* name, uint16_t attributes) {
     return fail(dos_error::AccessDenied);
   }
   // The new content goes to a file of its own; the real name keeps the old file until the
-  // close puts the new one in its place.
+  // close puts the new one in its place. It is locked while it is written, so that the
+  // next save, here or in another run, can tell it from one left by a killed save.
+  removeStaleTemporaries(currentDirectory_, target->filename().string());
   int fd = -1;
   std::filesystem::path temporary;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -156,6 +185,7 @@ DosResult Pc::dosCreate(const char* name, uint16_t attributes) {
     if (fd < 0 && errno != EEXIST) return fail(errorFromErrno(errno));
   }
   if (fd < 0) return fail(dos_error::AccessDenied);
+  ::flock(fd, LOCK_EX | LOCK_NB);
 
   const size_t index = *handle - FirstHandle;
   if (files_.size() <= index) files_.resize(index + 1);

@@ -2,14 +2,17 @@
 // The player's settings file, the per-user folders, the controller's bindings and letter
 // picker, and the rule that keeps an instant tap a press and a release.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/quote.h"
 #include "host/common/config.h"
 #include "host/common/controller_map.h"
 #include "host/common/key_queue.h"
@@ -27,6 +30,16 @@ void PrintTo(const HostActionEvent& e, std::ostream* out) {
 }
 void PrintTo(const KeyEvent& e, std::ostream* out) {
   *out << keyName(e.key).value_or("?") << (e.released ? " up" : " down");
+}
+
+// How a failed check shows the remembered window.
+void PrintTo(const WindowPlace& p, std::ostream* os) {
+  *os << p.width << "x" << p.height << " at " << p.x << "," << p.y << (p.fullscreen ? ", fullscreen" : "");
+}
+void PrintTo(const RememberedWindow& r, std::ostream* os) {
+  PrintTo(r.place, os);
+  *os << " from scale " << (r.basis.scale ? std::to_string(*r.basis.scale) : "unset") << ", fullscreen "
+      << (r.basis.fullscreen ? (*r.basis.fullscreen ? "true" : "false") : "unset");
 }
 
 namespace {
@@ -283,18 +296,161 @@ TEST(Settings, TheDefaultFileIsWrittenOnceAndNeverOverAPlayersOwn) {
   EXPECT_EQ(readText(file), "[window]\nscale = 2\n");
 }
 
-TEST(Settings, TheWindowPlaceIsRememberedAndABrokenOneForgotten) {
+// ---------------------------------------------------------------- the remembered window
+
+TEST(WindowPlace, IsRememberedWithTheSettingsItCameFrom) {
   Folder dir("window_place");
   const auto file = dir.path / "state" / "window.toml";
   EXPECT_FALSE(readWindowPlace(file));
-  const WindowPlace place{12, -30, 1280, 960, true};
-  ASSERT_TRUE(writeWindowPlace(file, place));
-  EXPECT_EQ(readWindowPlace(file), place);
-  for (const char* broken : {"x = 1\n", "x = 1\ny = 2\nwidth = 0\nheight = 5\nfullscreen = false\n",
-                             "x = 1\ny = 2\nwidth = 10\nheight = 5\nfullscreen = 3\n", "garbage ="}) {
-    dir.file("state/window.toml", broken);
-    EXPECT_FALSE(readWindowPlace(file)) << broken;
+  for (const RememberedWindow& r :
+       {RememberedWindow{{12, -30, 1280, 960, true}, {2, false}}, RememberedWindow{{0, 0, 320, 240, false}, {}}}) {
+    ASSERT_TRUE(writeWindowPlace(file, r));
+    EXPECT_EQ(readWindowPlace(file), r);
   }
+}
+
+// Every number is checked before anything is done with it: the sanitized build would stop
+// at an overflow.
+struct PlaceFileCase {
+  const char* name;
+  std::string text;
+  std::optional<RememberedWindow> expected;
+};
+void PrintTo(const PlaceFileCase& c, std::ostream* os) { *os << c.name; }
+
+class PlaceFiles : public ::testing::TestWithParam<PlaceFileCase> {};
+
+TEST_P(PlaceFiles, AreReadOrForgottenWhole) {
+  Folder dir("window_place");
+  EXPECT_EQ(readWindowPlace(dir.file("window.toml", GetParam().text)), GetParam().expected);
+}
+
+std::string placeText(const std::string& x, const std::string& width = "640", const std::string& more = "") {
+  return "x = " + x + "\ny = 20\nwidth = " + width + "\nheight = 480\nfullscreen = false\n" + more;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowPlace, PlaceFiles,
+    ::testing::Values(
+        PlaceFileCase{"WithoutTheSettingsTable", placeText("10"), RememberedWindow{{10, 20, 640, 480, false}, {}}},
+        PlaceFileCase{"TheLowestNumber", placeText("-9223372036854775808"), std::nullopt},
+        PlaceFileCase{"TheHighestNumber", placeText("9223372036854775807"), std::nullopt},
+        PlaceFileCase{"AWidthPastAnInt", placeText("10", "2147483648"), std::nullopt},
+        PlaceFileCase{"AWidthOfTheLowestNumber", placeText("10", "-9223372036854775808"), std::nullopt},
+        PlaceFileCase{"AtTheFarthestPlace", placeText("-65536"), RememberedWindow{{-65536, 20, 640, 480, false}, {}}},
+        PlaceFileCase{"PastTheFarthestPlace", placeText("65537"), std::nullopt},
+        PlaceFileCase{"NoWidth", placeText("10", "0"), std::nullopt},
+        PlaceFileCase{"AFraction", placeText("1.5"), std::nullopt},
+        PlaceFileCase{"ANumberInQuotes", placeText("\"10\""), std::nullopt},
+        PlaceFileCase{"FullscreenNotTrueOrFalse", "x = 1\ny = 2\nwidth = 640\nheight = 480\nfullscreen = 3\n",
+                      std::nullopt},
+        PlaceFileCase{"ALineMissing", "x = 1\n", std::nullopt}, PlaceFileCase{"NotToml", "garbage =", std::nullopt},
+        PlaceFileCase{"ASettingOutOfRangeIsUnsaid",
+                      placeText("10", "640", "[settings]\nscale = 99\nfullscreen = true\n"),
+                      RememberedWindow{{10, 20, 640, 480, false}, {std::nullopt, true}}},
+        PlaceFileCase{"TheLowestScale", placeText("10", "640", "[settings]\nscale = -9223372036854775808\n"),
+                      RememberedWindow{{10, 20, 640, 480, false}, {}}}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
+// Where the window opens: the command line first, then the memory, then the settings, but
+// a setting changed since the window was remembered wins over the memory; what is not
+// changed of the memory stays.
+struct StartCase {
+  const char* name;
+  std::optional<int> commandScale;
+  bool commandFullscreen;
+  WindowBasis settings;
+  std::optional<RememberedWindow> remembered;
+  WindowStart expected;
+};
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowStarts : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(WindowStarts, TakeWhatStillApplies) {
+  const StartCase& c = GetParam();
+  const WindowStart got = windowStart(c.commandScale, c.commandFullscreen, c.settings, c.remembered);
+  EXPECT_EQ(got.scale, c.expected.scale);
+  EXPECT_EQ(got.fullscreen, c.expected.fullscreen);
+  EXPECT_EQ(got.place, c.expected.place);
+}
+
+const RememberedWindow Windowed{{100, 50, 960, 720, false}, {}};
+const RememberedWindow Fullscreen{{100, 50, 960, 720, true}, {}};
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowPlace, WindowStarts,
+    ::testing::Values(
+        StartCase{"NoMemory", std::nullopt, false, {2, true}, std::nullopt, {2, true, std::nullopt}},
+        StartCase{
+            "TheMemoryWhereTheSettingsAreAsThen", std::nullopt, false, {}, Fullscreen, {3, false, Fullscreen.place}},
+        StartCase{"AScaleSetSinceChangesTheSizeAndKeepsThePlace",
+                  std::nullopt,
+                  false,
+                  {2, std::nullopt},
+                  Windowed,
+                  {2, false, WindowPlace{100, 50, 640, 480, false}}},
+        StartCase{"AScaleChangedSince",
+                  std::nullopt,
+                  false,
+                  {4, std::nullopt},
+                  RememberedWindow{Windowed.place, {2, std::nullopt}},
+                  {4, false, WindowPlace{100, 50, 1280, 960, false}}},
+        StartCase{"TheSameScaleAsThenKeepsAResizedWindow",
+                  std::nullopt,
+                  false,
+                  {2, std::nullopt},
+                  RememberedWindow{{100, 50, 1000, 700, false}, {2, std::nullopt}},
+                  {2, false, WindowPlace{100, 50, 1000, 700, false}}},
+        StartCase{"FullscreenFalseSetSinceWins",
+                  std::nullopt,
+                  false,
+                  {std::nullopt, false},
+                  Fullscreen,
+                  {3, false, Windowed.place}},
+        StartCase{"FullscreenTrueSetSinceWins",
+                  std::nullopt,
+                  false,
+                  {std::nullopt, true},
+                  Windowed,
+                  {3, false, Fullscreen.place}},
+        StartCase{"FullscreenLeftByAltEnterStaysLeft",
+                  std::nullopt,
+                  false,
+                  {std::nullopt, true},
+                  RememberedWindow{Windowed.place, {std::nullopt, true}},
+                  {3, false, Windowed.place}},
+        StartCase{
+            "TheCommandLinesScaleWins", 1, false, {}, Fullscreen, {1, false, WindowPlace{100, 50, 320, 240, true}}},
+        StartCase{"TheCommandLinesFullscreenWins",
+                  std::nullopt,
+                  true,
+                  {std::nullopt, false},
+                  RememberedWindow{Windowed.place, {std::nullopt, false}},
+                  {3, true, Windowed.place}}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
+// A move is a change at every retrace for as long as it lasts: the place is written once it
+// has settled, not at every step, and not again when it is what was written last.
+TEST(PlaceKeeper, WritesASettledPlaceOnce) {
+  const WindowPlace start{0, 0, 960, 720, false}, moved{300, 200, 960, 720, false};
+  PlaceKeeper keeper(start);
+  EXPECT_FALSE(keeper.waiting());
+  for (uint64_t frame = 10; frame < 110; ++frame) {
+    keeper.changed(frame);
+    EXPECT_FALSE(keeper.settled(frame)) << frame;
+  }
+  EXPECT_TRUE(keeper.waiting());
+  EXPECT_FALSE(keeper.settled(109 + PlaceKeeper::SettleFrames - 1));
+  EXPECT_TRUE(keeper.settled(109 + PlaceKeeper::SettleFrames));
+  EXPECT_TRUE(keeper.take(moved));
+  EXPECT_FALSE(keeper.waiting()) << "written: nothing waits";
+  keeper.changed(200);
+  EXPECT_FALSE(keeper.take(moved)) << "moved and back again: the same place is not written twice";
+  keeper.changed(300);
+  EXPECT_TRUE(keeper.take(start));
+  EXPECT_FALSE(PlaceKeeper().waiting());
+  EXPECT_TRUE(PlaceKeeper().take(start)) << "with no memory, the first place is written";
 }
 
 // ---------------------------------------------------------------- the player's folders
@@ -329,20 +485,26 @@ INSTANTIATE_TEST_SUITE_P(
     Environments, PlayersFolders,
     ::testing::Values(DirsCase{"home_only",
                                {{"HOME", "/home/p"}},
-                               UserDirs{"/home/p/.local/share/isles", "/home/p/.config/isles",
-                                        "/home/p/.local/state/isles", "/home/p/.local/share/isles"}},
+                               UserDirs{"/home/p/.local/share/isles",
+                                        "/home/p/.config/isles",
+                                        "/home/p/.local/state/isles",
+                                        "/home/p/.local/share/isles",
+                                        {}}},
                       DirsCase{"xdg_variables",
                                {{"HOME", "/home/p"},
                                 {"XDG_DATA_HOME", "/d"},
                                 {"XDG_CONFIG_HOME", "/c"},
                                 {"XDG_STATE_HOME", "/s"},
                                 {"XDG_PICTURES_DIR", "/pics"}},
-                               UserDirs{"/d/isles", "/c/isles", "/s/isles", "/pics/Isles"}},
+                               UserDirs{"/d/isles", "/c/isles", "/s/isles", "/pics/Isles", {}}},
                       // A relative path is not a base directory: the default stands for it.
                       DirsCase{"relative_ignored",
                                {{"HOME", "/home/p"}, {"XDG_DATA_HOME", "here"}, {"XDG_PICTURES_DIR", "pics"}},
-                               UserDirs{"/home/p/.local/share/isles", "/home/p/.config/isles",
-                                        "/home/p/.local/state/isles", "/home/p/.local/share/isles"}}),
+                               UserDirs{"/home/p/.local/share/isles",
+                                        "/home/p/.config/isles",
+                                        "/home/p/.local/state/isles",
+                                        "/home/p/.local/share/isles",
+                                        {}}}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(PlayersFolders, PicturesComeFromUserDirsWhenTheVariableIsNotSet) {
@@ -415,6 +577,183 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"TheCommandLineOverTheFile", "[window]\nscale = 2\nfilter = \"crt\"\nrenderer = \"gpu\"\n",
                    asked(5, PictureFilter::Nearest, Renderer::Software),
                    options(5, PictureFilter::Nearest, Renderer::Software, KeyLayout::Label)}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
+// user-dirs.dirs is a shell script that xdg-user-dirs writes and the shell reads: it is
+// read as sh would read it, and never run.
+struct ShellCase {
+  const char* name;
+  std::string text;
+  std::optional<std::string> expected;
+};
+void PrintTo(const ShellCase& c, std::ostream* os) { *os << c.name; }
+
+class UserDirsLines : public ::testing::TestWithParam<ShellCase> {};
+
+TEST_P(UserDirsLines, AreReadAsTheShellReadsThem) {
+  EXPECT_EQ(userDirsValue(GetParam().text, "XDG_PICTURES_DIR", "/home/p"), GetParam().expected);
+}
+
+const std::string Good = "XDG_PICTURES_DIR=\"$HOME/Good\"\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    PlayersFolders, UserDirsLines,
+    ::testing::Values(
+        ShellCase{"AsXdgUserDirsWritesIt", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n" + Good, "/home/p/Good"},
+        ShellCase{"TheLastLineWins", Good + "XDG_PICTURES_DIR=\"$HOME/Later\"\n", "/home/p/Later"},
+        ShellCase{"HomeInBraces", "XDG_PICTURES_DIR=\"${HOME}/Bilder\"", "/home/p/Bilder"},
+        ShellCase{"Indented", "  \t XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "/home/p/Bilder"},
+        ShellCase{"EndingInCrLf", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\r\nXDG_MUSIC_DIR=\"$HOME/M\"\r\n",
+                  "/home/p/Bilder"},
+        ShellCase{"Unquoted", "XDG_PICTURES_DIR=$HOME/Bilder", "/home/p/Bilder"},
+        ShellCase{"SingleQuotesTakeHomeAsItStands", "XDG_PICTURES_DIR='/x/$HOME'", "/x/$HOME"},
+        ShellCase{"EscapesInDoubleQuotes", "XDG_PICTURES_DIR=\"/a \\\"b\\\" \\$c \\\\d\"", "/a \"b\" $c \\d"},
+        ShellCase{"PartsQuotedApart", "XDG_PICTURES_DIR=\"$HOME\"/'my pictures'", "/home/p/my pictures"},
+        ShellCase{"Exported", "export XDG_PICTURES_DIR=\"$HOME/Bilder\"", "/home/p/Bilder"},
+        ShellCase{"AComment", "XDG_PICTURES_DIR=\"$HOME/Bilder\" # mine\n# XDG_PICTURES_DIR=\"/no\"\n",
+                  "/home/p/Bilder"},
+        ShellCase{"TwoOnALine", "XDG_MUSIC_DIR=/m XDG_PICTURES_DIR=/p", "/p"},
+        ShellCase{"Empty", "XDG_PICTURES_DIR=\"\"", ""},
+        ShellCase{"NotSet", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n", std::nullopt},
+        // Lines the shell would do more with are left out; the line before them stands.
+        ShellCase{"ACommandIsNeverRun", Good + "XDG_PICTURES_DIR=\"$(touch /tmp/oops)\"\n", "/home/p/Good"},
+        ShellCase{"BackquotesAreNeverRun", Good + "XDG_PICTURES_DIR=`touch /tmp/oops`\n", "/home/p/Good"},
+        ShellCase{"AnotherVariable", Good + "XDG_PICTURES_DIR=\"$XDG_DATA_HOME/p\"\n", "/home/p/Good"},
+        ShellCase{"ALongerName", Good + "XDG_PICTURES_DIR=\"$HOMES/p\"\n", "/home/p/Good"},
+        ShellCase{"AParameterExpansion", Good + "XDG_PICTURES_DIR=\"${HOME:-/x}/p\"\n", "/home/p/Good"},
+        ShellCase{"AQuoteLeftOpen", Good + "XDG_PICTURES_DIR=\"$HOME/p\n", "/home/p/Good"},
+        ShellCase{"ACommandAfter", Good + "XDG_PICTURES_DIR=/p ls\n", "/home/p/Good"},
+        ShellCase{"SpacesAroundTheEquals", Good + "XDG_PICTURES_DIR = \"/p\"\n", "/home/p/Good"},
+        ShellCase{"ASecondCommand", Good + "XDG_PICTURES_DIR=/p; rm -rf /\n", "/home/p/Good"}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
+// The pictures folder of a home folder of the test's own: always below what names it, and
+// the XDG user-dirs default (~/Pictures) where there is one and nothing says otherwise.
+struct PicturesCase {
+  const char* name;
+  std::function<void(const std::filesystem::path& userDirs)> userDirs;  // empty: none
+  bool picturesFolder;                                                  // whether ~/Pictures exists
+  std::string expected;                                                 // below the home folder; "" for the data folder
+  std::string warning = "";                                             // what it begins with, after the file's name
+};
+void PrintTo(const PicturesCase& c, std::ostream* os) { *os << c.name; }
+
+std::function<void(const std::filesystem::path&)> userDirsText(const std::string& text) {
+  return [text](const std::filesystem::path& p) { test::writeText(p, text); };
+}
+
+class PicturesFolders : public ::testing::TestWithParam<PicturesCase> {};
+
+TEST_P(PicturesFolders, StayBelowWhatNamesThem) {
+  const PicturesCase& c = GetParam();
+  Folder dir("pictures");
+  const std::filesystem::path home = dir.path / "home", config = dir.path / "config";
+  std::filesystem::create_directories(home);
+  std::filesystem::create_directories(config);
+  if (c.picturesFolder) std::filesystem::create_directories(home / "Pictures");
+  if (c.userDirs) c.userDirs(config / "user-dirs.dirs");
+  const Environment env = [&](const char* name) -> std::optional<std::string> {
+    if (std::string(name) == "HOME") return home.string();
+    if (std::string(name) == "XDG_CONFIG_HOME") return config.string();
+    return std::nullopt;
+  };
+  const std::optional<UserDirs> dirs = userDirs(env);
+  ASSERT_TRUE(dirs);
+  EXPECT_EQ(dirs->pictures, c.expected.empty() ? home / ".local/share/isles" : home / c.expected);
+  if (c.warning.empty()) {
+    EXPECT_TRUE(dirs->warnings.empty()) << dirs->warnings.front();
+  } else {
+    ASSERT_EQ(dirs->warnings.size(), 1u);
+    const std::string prefix = "isles: " + quotedPath(config / "user-dirs.dirs") + " ";
+    EXPECT_EQ(dirs->warnings[0].substr(0, prefix.size() + c.warning.size()), prefix + c.warning);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PlayersFolders, PicturesFolders,
+    ::testing::Values(
+        PicturesCase{"ADoubleSlashAfterHome", userDirsText("XDG_PICTURES_DIR=\"$HOME//Bilder\"\n"), false,
+                     "Bilder/Isles"},
+        PicturesCase{"ASlashAtTheEnd", userDirsText("XDG_PICTURES_DIR=\"$HOME/Bilder/\"\n"), false, "Bilder/Isles"},
+        PicturesCase{"DotsTakenAsTheyStand", userDirsText("XDG_PICTURES_DIR=\"$HOME/./a/../Bilder\"\n"), false,
+                     "Bilder/Isles"},
+        PicturesCase{"HomeItselfIsNone", userDirsText("XDG_PICTURES_DIR=\"$HOME\"\n"), true, ""},
+        PicturesCase{"HomeWithASlashIsNone", userDirsText("XDG_PICTURES_DIR=\"$HOME/\"\n"), true, ""},
+        PicturesCase{"ARelativeOneIsLeftOut", userDirsText("XDG_PICTURES_DIR=\"Bilder\"\n"), true, "Pictures/Isles"},
+        PicturesCase{"NoFileAndAPicturesFolder", {}, true, "Pictures/Isles"},
+        PicturesCase{"NoFileAndNoPicturesFolder", {}, false, ""},
+        PicturesCase{"NoLineAndAPicturesFolder", userDirsText("XDG_MUSIC_DIR=\"$HOME/Musik\"\n"), true,
+                     "Pictures/Isles"},
+        PicturesCase{"AFifo", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, true,
+                     "Pictures/Isles", "is a FIFO, not a plain file"},
+        PicturesCase{"ALinkToDevZero",
+                     [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); }, true,
+                     "Pictures/Isles", "is a character device, not a plain file"},
+        PicturesCase{"AGigabyte",
+                     [](const std::filesystem::path& p) {
+                       test::writeText(p, Good);
+                       std::filesystem::resize_file(p, 1 << 30);
+                     },
+                     true, "Pictures/Isles", "is larger than the 65536 bytes"}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
+// A variable that cannot name a folder is left out as a relative one is, in one warning.
+TEST(PlayersFolders, AVariableTooLongForAFolderIsLeftOutInOneLine) {
+  std::string longFolder;
+  while (longFolder.size() < 5000) longFolder += "/" + std::string(200, 'a');
+  const Environment env = [&](const char* name) -> std::optional<std::string> {
+    if (std::string(name) == "HOME") return "/home/p";
+    if (std::string(name) == "XDG_CONFIG_HOME") return longFolder;
+    return std::nullopt;
+  };
+  const std::optional<UserDirs> dirs = userDirs(env);
+  ASSERT_TRUE(dirs);
+  EXPECT_EQ(dirs->config, std::filesystem::path("/home/p/.config/isles"));
+  ASSERT_EQ(dirs->warnings.size(), 1u);
+  const std::string& w = dirs->warnings[0];
+  EXPECT_TRUE(w.starts_with("isles: XDG_CONFIG_HOME is too long to name a folder ('/aaa")) << w;
+  EXPECT_TRUE(w.ends_with("(" + std::to_string(longFolder.size()) + " bytes)); the default stands for it")) << w;
+  EXPECT_LE(w.size(), 300u);
+  EXPECT_FALSE(usablePath(std::string(5000, 'a')));
+  EXPECT_FALSE(usablePath("/x/" + std::string(256, 'a')));
+  EXPECT_TRUE(usablePath("/x/" + std::string(255, 'a')));
+}
+
+// A config folder that cannot be looked in is named once, and the game plays without the
+// settings and the controller mappings in it, and writes no settings there.
+struct ConfigFolderCase {
+  const char* name;
+  std::function<void(const std::filesystem::path& folder)> make;
+  const char* why;
+};
+void PrintTo(const ConfigFolderCase& c, std::ostream* os) { *os << c.name; }
+
+class OddConfigFolders : public ::testing::TestWithParam<ConfigFolderCase> {};
+
+TEST_P(OddConfigFolders, AreNamedOnceAndLeftOut) {
+  Folder dir("config_folder");
+  const std::filesystem::path folder = dir.path / "config" / "isles";
+  std::filesystem::create_directories(folder.parent_path());
+  GetParam().make(folder);
+  const Environment env = [&](const char* name) -> std::optional<std::string> {
+    if (std::string(name) == "HOME") return dir.path.string();
+    if (std::string(name) == "XDG_CONFIG_HOME") return (dir.path / "config").string();
+    return std::nullopt;
+  };
+  const PlayerFiles files = windowPlayerFiles({}, std::nullopt, env);
+  ASSERT_EQ(files.warnings.size(), 1u);
+  EXPECT_EQ(files.warnings[0], "isles: the config folder " + quotedPath(folder) + " cannot be read (" + GetParam().why +
+                                   "); the game plays without the files in it");
+  EXPECT_FALSE(files.firstRun) << "the settings would be written there";
+  EXPECT_TRUE(files.window.controllerMappings.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PlayersFolders, OddConfigFolders,
+    ::testing::Values(
+        ConfigFolderCase{"AFile", [](const std::filesystem::path& p) { test::writeText(p, "x"); }, "Not a directory"},
+        ConfigFolderCase{"ALinkToItself", [](const std::filesystem::path& p) { std::filesystem::create_symlink(p, p); },
+                         "Too many levels of symbolic links"}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 // ---------------------------------------------------------------- the controller

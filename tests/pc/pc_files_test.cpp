@@ -4,6 +4,7 @@
 // as a failed open or create, and left as it was.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -143,6 +144,41 @@ TEST(PcFiles, ARegularFileOpensAndReadsAlsoThroughALink) {
     EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + read.ax), "record") << name;
     EXPECT_FALSE(pc.dosClose(opened.ax).carry) << name;
   }
+}
+
+// A save killed halfway leaves its temporary beside the save. The next save removes it, and
+// none that a save still writes (it holds a lock on it), nor anything else.
+TEST(PcFiles, ASaveRemovesTheTemporariesKilledSavesLeft) {
+  test::TempDir dir("isles-pc-files");
+  const auto make = [&](const std::string& name) { std::ofstream(dir.path / name, std::ios::binary) << "partial"; };
+  for (const char* stale : {".SAVEFILE.DAT.0.tmp", ".SAVEFILE.DAT.17.tmp"}) make(stale);
+  const std::set<std::string> kept{".SAVEFILE.DAT.5.tmp", ".SAVEFILE.DAT.x.tmp", ".OTHER.DAT.0.tmp",
+                                   ".SAVEFILE.DAT.3.tmp", "SAVEFILE.DAT.1.tmp"};
+  for (const std::string& name : kept) {
+    if (name != ".SAVEFILE.DAT.3.tmp") make(name);
+  }
+  // A link is never followed, so never taken for a temporary.
+  make("elsewhere");
+  fs::create_symlink(dir.path / "elsewhere", dir.path / ".SAVEFILE.DAT.3.tmp");
+  // Another run's save, being written now.
+  const int writing = ::open((dir.path / ".SAVEFILE.DAT.5.tmp").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writing, 0);
+  ASSERT_EQ(::flock(writing, LOCK_EX | LOCK_NB), 0);
+
+  QuietHost host;
+  Pc pc(host, dir.path);
+  const DosResult created = pc.dosCreate("SAVEFILE.DAT", 0);
+  ASSERT_FALSE(created.carry);
+  const std::array<uint8_t, 4> record{1, 2, 3, 4};
+  ASSERT_FALSE(pc.dosWrite(created.ax, record.data(), static_cast<uint16_t>(record.size())).carry);
+  ASSERT_FALSE(pc.dosClose(created.ax).carry);
+  ::close(writing);
+
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path)) names.insert(entry.path().filename().string());
+  std::set<std::string> expected = kept;
+  expected.insert({"SAVEFILE.DAT", "elsewhere"});
+  EXPECT_EQ(names, expected);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // seconds and bounded memory, with its exit code and one short line that names the file,
 // and leaves the files around it as they were.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -19,6 +20,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/common/input_script.h"
@@ -389,6 +391,46 @@ INSTANTIATE_TEST_SUITE_P(CleanFailure, SaveFileOfAnotherKind,
                                            SaveFileKind{"LinkToDevNull", makeLinkToDevNull},
                                            SaveFileKind{"Socket", makeSocket}),
                          [](const ::testing::TestParamInfo<SaveFileKind>& tc) { return std::string(tc.param.name); });
+
+// ---------------------------------------------------------------- stopped from outside
+
+// Ctrl+C, a closed terminal or a SIGTERM end a headless run as a closed window ends one:
+// the exit text, the dump and the whole trace written, exit code 0.
+struct StopCase {
+  const char* name;
+  int signal;
+};
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
+
+class StopSignals : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StopSignals, EndAHeadlessRunAsAClosedWindowDoes) {
+  const TempDir dir("isles-clean-failure");
+  const TempDir captures("isles-clean-failure-out");
+  const Child run = startChild(
+      ISLES_BINARY, {"--headless", "--frames", "100000000", "--trace", "trace.txt", "--dump-state", "end.json"},
+      dir.path, {}, captures.path / "out");
+  // Under way: the trace has reached its file.
+  const auto deadline = std::chrono::steady_clock::now() + KillAfter;
+  while (readText(dir.path / "trace.txt").empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(::kill(run.pid, GetParam().signal), 0);
+  EXPECT_EQ(waitChild(run, KillAfter), 0);
+  const std::string out = readText(captures.path / "out");
+  EXPECT_NE(out.find("Thank you for"), std::string::npos) << "no exit text: " << out.substr(0, LineLimit);
+  EXPECT_EQ(out.find("isles: "), std::string::npos) << out.substr(0, LineLimit);
+  const std::string dump = readText(dir.path / "end.json");
+  EXPECT_NE(dump.find("\"exitCode\": 0"), std::string::npos) << "no dump of the ended game";
+  const std::string trace = readText(dir.path / "trace.txt");
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back(), '\n') << "the trace was cut short";
+}
+
+INSTANTIATE_TEST_SUITE_P(CleanFailure, StopSignals,
+                         ::testing::Values(StopCase{"Interrupt", SIGINT}, StopCase{"HangUp", SIGHUP},
+                                           StopCase{"Terminate", SIGTERM}),
+                         [](const ::testing::TestParamInfo<StopCase>& tc) { return std::string(tc.param.name); });
 
 // ---------------------------------------------------------------- the limits at their edge
 

@@ -7,13 +7,16 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <regex>
@@ -289,6 +292,41 @@ class WindowDesktop : public WindowOnX {
     kill(game.pid, SIGTERM);
     return finish(game);
   }
+
+  std::optional<WindowPlace> rememberedPlace() const {
+    const std::optional<RememberedWindow> r = readWindowPlace(placeFile());
+    if (!r) return std::nullopt;
+    return r->place;
+  }
+  void rememberPlace(const WindowPlace& place) { ASSERT_TRUE(writeWindowPlace(placeFile(), {place, {}})); }
+
+  // openbox on the server, as a desktop has a window manager; false when it did not come up.
+  bool startWindowManager() {
+    windowManager_ = startChild("/bin/sh", {"-c", "exec openbox"}, run_, env_, run_ / "openbox.txt");
+    return waitUntil([&] { return shell("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'", 10s) == 0; },
+                     20s);
+  }
+  // The frame the window manager puts around the window: left, right, top, bottom.
+  std::optional<std::array<int, 4>> frameExtents() {
+    if (shell("xprop -id \"$(xdotool search --onlyvisible --name '^Isles' | head -1)\" _NET_FRAME_EXTENTS", 10s) != 0) {
+      return std::nullopt;
+    }
+    std::array<int, 4> e{};
+    if (std::sscanf(fileText(run_ / "xdotool.txt").c_str(), "_NET_FRAME_EXTENTS(CARDINAL) = %d, %d, %d, %d", &e[0],
+                    &e[1], &e[2], &e[3]) != 4) {
+      return std::nullopt;
+    }
+    return e;
+  }
+  void TearDown() override {
+    if (windowManager_.pid > 0) {
+      kill(windowManager_.pid, SIGTERM);
+      waitChild(windowManager_, 10s);
+    }
+    WindowOnX::TearDown();
+  }
+
+  Child windowManager_;
 };
 
 // A save lands in the player's data folder, made by the first save, or in the folder
@@ -635,7 +673,7 @@ TEST_F(WindowDesktop, AltEnterOnABareXServerShowsTheWholePictureOverTheScreen) {
   // The Enter of the name, and no other: Alt+Enter is the host's.
   const std::vector<uint8_t> bytes = bytesOf(demoOnDisk(run_ / "demo.txt"));
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0x1C), 1) << "Enter reached the game";
-  EXPECT_EQ(readWindowPlace(placeFile()), (WindowPlace{windowed.x, windowed.y, windowed.width, windowed.height, true}));
+  EXPECT_EQ(rememberedPlace(), (WindowPlace{windowed.x, windowed.y, windowed.width, windowed.height, true}));
 
   const Child again = startIsles({});
   ASSERT_TRUE(focusWindow(again)) << "the window did not appear: " << errors();
@@ -643,8 +681,7 @@ TEST_F(WindowDesktop, AltEnterOnABareXServerShowsTheWholePictureOverTheScreen) {
   ASSERT_EQ(shell("xdotool key alt+Return"), 0);
   EXPECT_TRUE(windowBecomes(windowed)) << "back in its window: " << text(windowRect().value_or(Rect{}));
   ASSERT_EQ(closeWindow(again), 0);
-  EXPECT_EQ(readWindowPlace(placeFile()),
-            (WindowPlace{windowed.x, windowed.y, windowed.width, windowed.height, false}));
+  EXPECT_EQ(rememberedPlace(), (WindowPlace{windowed.x, windowed.y, windowed.width, windowed.height, false}));
 }
 
 // A key pressed and let go between two retraces reaches the game as a press at one and
@@ -709,6 +746,341 @@ TEST_F(WindowDesktop, AKilledXServerLeavesADemoThatReplaysToTheSameGame) {
   const std::string replay = fileText(run_ / "replay.txt");
   EXPECT_EQ(replay.substr(0, trace.size()), trace) << "the replay went another way";
   EXPECT_EQ(fileText(run_ / "SAVEFILE.DAT"), fileText(saves / "SAVEFILE.DAT"));
+}
+
+// ---------------------------------------------------------------- odd player's files
+
+// The player's folders as an unlucky or careless desktop leaves them. Each is one bounded
+// warning on standard error (or none), and the game plays: the run ends at its frame with
+// its dump written.
+struct Folders {
+  fs::path home, config, state, data;
+};
+
+struct PlayerFileCase {
+  const char* name;
+  std::function<void(const Folders&)> make;
+  std::vector<std::string> env;                     // more entries for the environment
+  std::function<std::string(const Folders&)> line;  // the warning, whole; empty: none
+  bool asNobody = false;                            // run as a user that the folder shuts out (root is never shut out)
+  bool userDirs = false;                            // without XDG_PICTURES_DIR, so that user-dirs.dirs is read
+};
+void PrintTo(const PlayerFileCase& c, std::ostream* out) { *out << c.name; }
+
+std::string longFolder() {
+  std::string folder;
+  while (folder.size() < 5000) folder += "/" + std::string(200, 'c');
+  return folder;
+}
+
+const std::string MappingsFile = "/isles/gamecontrollerdb.txt";
+
+// clang-format off
+std::vector<PlayerFileCase> playerFileCases() {
+  return {
+      {"AConfigFolderNobodyMayEnter",
+       [](const Folders& f) { fs::create_directories(f.config / "isles"); fs::permissions(f.config / "isles", fs::perms::none); },
+       {},
+       [](const Folders& f) {
+         return "isles: the config folder '" + (f.config / "isles").string() +
+                "' cannot be read (Permission denied); the game plays without the files in it";
+       },
+       true},
+      {"ControllerMappingsThatAreALinkToThemselves",
+       [](const Folders& f) {
+         fs::create_directories(f.config / "isles");
+         fs::create_symlink(f.config / "isles/gamecontrollerdb.txt", f.config / "isles/gamecontrollerdb.txt");
+       },
+       {},
+       [](const Folders& f) {
+         return "isles: the controller mappings '" + f.config.string() + MappingsFile +
+                "' are left out: Too many levels of symbolic links";
+       }},
+      {"ControllerMappingsOfTwoGigabytes",
+       [](const Folders& f) {
+         writeText(f.config / "isles/gamecontrollerdb.txt", "");
+         fs::resize_file(f.config / "isles/gamecontrollerdb.txt", uintmax_t{2} << 30);
+       },
+       {},
+       [](const Folders& f) {
+         return "isles: the controller mappings '" + f.config.string() + MappingsFile +
+                "' are left out: it is 2147483648 bytes, more than the 8388608 a file of controller mappings may have";
+       }},
+      {"AConfigHomeOf5000Characters", {}, {"XDG_CONFIG_HOME=" + longFolder()},
+       [](const Folders&) {
+         return "isles: XDG_CONFIG_HOME is too long to name a folder ('" + longFolder().substr(0, 160) + "...' (" +
+                std::to_string(longFolder().size()) + " bytes)); the default stands for it";
+       }},
+      {"UserDirsThatIsAFifo",
+       [](const Folders& f) { ASSERT_EQ(::mkfifo((f.config / "user-dirs.dirs").c_str(), 0600), 0); }, {},
+       [](const Folders& f) {
+         return "isles: '" + (f.config / "user-dirs.dirs").string() +
+                "' is a FIFO, not a plain file; the pictures folder is the default one";
+       },
+       false, true},
+      {"UserDirsThatIsALinkToDevZero",
+       [](const Folders& f) { fs::create_symlink("/dev/zero", f.config / "user-dirs.dirs"); }, {},
+       [](const Folders& f) {
+         return "isles: '" + (f.config / "user-dirs.dirs").string() +
+                "' is a character device, not a plain file; the pictures folder is the default one";
+       },
+       false, true},
+      {"AWindowPlaceOfTheLowestNumbers",
+       [](const Folders& f) {
+         writeText(f.state / "isles/window.toml",
+                   "x = -9223372036854775808\ny = -9223372036854775808\nwidth = -9223372036854775808\n"
+                   "height = 9223372036854775807\nfullscreen = true\n");
+       },
+       {}, {}},
+  };
+}
+// clang-format on
+
+class OddPlayerFiles : public WindowDesktop, public ::testing::WithParamInterface<PlayerFileCase> {};
+
+TEST_P(OddPlayerFiles, AreOneWarningAndTheGamePlays) {
+  const PlayerFileCase& c = GetParam();
+  const Folders folders{home_, config_, state_, data_};
+  if (c.make) c.make(folders);
+  if (HasFatalFailure()) return;
+  for (const std::string& e : c.env) env_.push_back(e);
+  if (c.userDirs) std::erase_if(env_, [](const std::string& e) { return e.starts_with("XDG_PICTURES_DIR="); });
+  const std::vector<std::string> args{"--frames", "10", "--dump-state", "end.json"};
+  std::optional<int> code;
+  if (c.asNobody && ::geteuid() == 0) {
+    const std::optional<fs::path> setpriv = onPath("setpriv");
+    if (!setpriv) GTEST_SKIP() << "setpriv is not installed (apt-get install util-linux)";
+    // The test's folders are root's: the user the run is made may use them, but for the
+    // one shut out.
+    for (const fs::path& p : {dir_.path, run_, home_, data_, state_, config_, pictures_, cache_}) {
+      fs::permissions(p, fs::perms::all);
+    }
+    // As startIsles does, with the program run as nobody.
+    std::vector<std::string> line{"-c",
+                                  "exec 2>\"$1\"; shift; exec \"$@\"",
+                                  "sh",
+                                  (run_ / "errors.txt").string(),
+                                  setpriv->string(),
+                                  "--reuid=65534",
+                                  "--regid=65534",
+                                  "--clear-groups",
+                                  ISLES_BINARY};
+    line.insert(line.end(), args.begin(), args.end());
+    code = waitChild(startChild("/bin/sh", line, run_, env_, run_ / "output.txt"), RunTimeout);
+  } else {
+    code = isles(args);
+  }
+  if (c.asNobody) fs::permissions(config_ / "isles", fs::perms::owner_all);
+  EXPECT_EQ(code, 0) << errors();
+  EXPECT_EQ(errors(), c.line ? c.line(folders) + "\n" : "");
+  EXPECT_LE(errors().size(), 301u);
+  EXPECT_EQ(dump("end.json").value("frame", 0), 10) << "the game did not play to its frame";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowDesktop, OddPlayerFiles, ::testing::ValuesIn(playerFileCases()),
+                         [](const ::testing::TestParamInfo<PlayerFileCase>& tc) { return std::string(tc.param.name); });
+
+// ---------------------------------------------------------------- endings
+
+// Ctrl+C, a closed terminal and SIGTERM end a run in the window as closing the window
+// does: the exit text, the dump, the whole trace and the demo, exit code 0.
+struct SignalCase {
+  const char* name;
+  int signal;
+};
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+
+class WindowStopSignals : public WindowDesktop, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(WindowStopSignals, EndTheRunAsAClosedWindowDoes) {
+  const Child game = startIsles({"--trace", "trace.txt", "--dump-state", "end.json", "--record", "demo.txt"});
+  ASSERT_TRUE(focusWindow(game)) << "the window did not appear: " << errors();
+  ASSERT_TRUE(waitUntil([&] { return !fileText(run_ / "demo.txt").empty() || !running(game); }, 30s));
+  ASSERT_TRUE(running(game)) << errors();
+  kill(game.pid, GetParam().signal);
+  ASSERT_EQ(finish(game, KeyedRunTimeout), 0) << errors();
+  EXPECT_EQ(errors(), "");
+  EXPECT_NE(output().find(ExitWords), std::string::npos) << output();
+  const nlohmann::json end = dump("end.json");
+  EXPECT_EQ(end["exitCode"], 0);
+  EXPECT_EQ(end["videoMode"], 3);
+  // The trace reached its file whole, up to the end.
+  const std::string trace = fileText(run_ / "trace.txt");
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back(), '\n');
+  const size_t last = trace.rfind('\n', trace.size() - 2) + 1;
+  EXPECT_GE(std::stoull(trace.substr(last)) + 2, end.value("frame", uint64_t{0})) << "the trace stops early";
+  EXPECT_TRUE(demoOnDisk(run_ / "demo.txt").empty() || fileText(run_ / "demo.txt").back() == '\n');
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowDesktop, WindowStopSignals,
+                         ::testing::Values(SignalCase{"Interrupt", SIGINT}, SignalCase{"HangUp", SIGHUP},
+                                           SignalCase{"Terminate", SIGTERM}),
+                         [](const ::testing::TestParamInfo<SignalCase>& tc) { return std::string(tc.param.name); });
+
+// The X server killed at every moment of a run's start, from before the window is asked
+// for to after the game has begun: each run ends by itself with exit code 2 (no display
+// to play on) or 3 (the display went away under the game), in one line, and a run that
+// played writes its dump. Which it is depends on how fast the machine is; either is right.
+TEST_F(WindowDesktop, AnXServerKilledAsTheWindowIsSetUpEndsInOneLine) {
+  std::set<int> seen;
+  for (int step = 0; step <= 30; ++step) {
+    startServer(DefaultScreen);
+    fs::remove(run_ / "end.json");
+    const Child game = startIsles({"--frames", "2000", "--dump-state", "end.json"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(10 * step));
+    server_->stop(SIGKILL);
+    const std::optional<int> code = finish(game, KeyedRunTimeout);
+    const std::string err = errors();
+    SCOPED_TRACE("killed " + std::to_string(10 * step) + " ms after the start: " + err);
+    ASSERT_TRUE(code == 2 || code == 3) << (code ? std::to_string(*code) : "no end");
+    seen.insert(*code);
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "more than one line";
+    EXPECT_LE(err.size(), 301u);
+    EXPECT_TRUE(err.starts_with("isles: ")) << err;
+    if (*code == 3) {
+      EXPECT_NE(output().find(ExitWords), std::string::npos) << output();
+      EXPECT_EQ(dump("end.json").value("exitCode", -1), 0);
+    } else {
+      EXPECT_FALSE(fs::exists(run_ / "end.json")) << "a run refused wrote a dump";
+    }
+  }
+  RecordProperty("endings", std::to_string(seen.size()));
+}
+
+// ---------------------------------------------------------------- the remembered window
+
+// Under a window manager, which puts a frame around the window, the window opens where it
+// was at every start, not a frame's height lower each time.
+TEST_F(WindowDesktop, UnderAWindowManagerTheWindowComesBackWhereItWasAtEveryStart) {
+  if (!onPath("openbox")) GTEST_SKIP() << "openbox is not installed (apt-get install openbox)";
+  if (!onPath("xprop")) GTEST_SKIP() << "xprop is not installed (apt-get install x11-utils)";
+  startServer("1280x1024x24");
+  ASSERT_TRUE(startWindowManager()) << fileText(run_ / "openbox.txt");
+
+  const Child first = startIsles({});
+  ASSERT_TRUE(focusWindow(first)) << "the window did not appear: " << errors();
+  const std::optional<Rect> centred = windowRect();
+  ASSERT_TRUE(centred);
+  ASSERT_EQ(shell("xdotool windowmove \"$(xdotool search --onlyvisible --name '^Isles$' | head -1)\" 200 150"), 0);
+  ASSERT_TRUE(waitUntil([&] { return windowRect() && windowRect() != centred; }, 10s)) << "the window did not move";
+  std::optional<Rect> moved;
+  // Settled: the same place twice in a row.
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const std::optional<Rect> now = windowRect();
+        const bool same = now && now == moved;
+        moved = now;
+        return same;
+      },
+      10s));
+  ASSERT_EQ(closeWindow(first), 0) << errors();
+  const std::optional<WindowPlace> place = rememberedPlace();
+  ASSERT_TRUE(place);
+
+  for (int start = 2; start <= 5; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    const Child again = startIsles({});
+    ASSERT_TRUE(focusWindow(again)) << "the window did not appear: " << errors();
+    EXPECT_TRUE(windowBecomes(*moved)) << text(windowRect().value_or(Rect{})) << ", not " << text(*moved);
+    if (start == 3) {
+      // Fullscreen and back puts it where it was too.
+      ASSERT_EQ(shell("xdotool key alt+Return"), 0);
+      ASSERT_TRUE(waitUntil([&] { return windowRect() && windowRect()->width == 1280; }, 10s)) << "not fullscreen";
+      ASSERT_EQ(shell("xdotool key alt+Return"), 0);
+      EXPECT_TRUE(windowBecomes(*moved)) << "back from fullscreen: " << text(windowRect().value_or(Rect{}));
+    }
+    ASSERT_EQ(closeWindow(again), 0) << errors();
+    EXPECT_EQ(rememberedPlace(), place);
+  }
+  EXPECT_EQ(errors(), "");
+}
+
+// A place remembered where a frame would not fit above it (from a desktop without a window
+// manager) opens with the frame on the screen.
+TEST_F(WindowDesktop, UnderAWindowManagerTheFrameStaysOnTheScreen) {
+  if (!onPath("openbox")) GTEST_SKIP() << "openbox is not installed (apt-get install openbox)";
+  if (!onPath("xprop")) GTEST_SKIP() << "xprop is not installed (apt-get install x11-utils)";
+  startServer("1280x1024x24");
+  ASSERT_TRUE(startWindowManager()) << fileText(run_ / "openbox.txt");
+  rememberPlace({0, 0, 960, 720, false});
+  const Child game = startIsles({});
+  ASSERT_TRUE(focusWindow(game)) << "the window did not appear: " << errors();
+  std::optional<std::array<int, 4>> frame;
+  ASSERT_TRUE(waitUntil([&] { return (frame = frameExtents()) && (*frame)[2] > 0; }, 10s))
+      << "openbox gave the window no frame";
+  const int left = (*frame)[0], top = (*frame)[2];
+  // Moved down and right by the frame once the game has seen how large it is, and that
+  // place remembered once the window has settled there.
+  const WindowPlace onScreen{left, top, 960, 720, false};
+  EXPECT_TRUE(waitUntil([&] { return rememberedPlace() == onScreen; }, 20s))
+      << "remembered: " << (rememberedPlace() ? std::to_string(rememberedPlace()->y) : "nothing");
+  ASSERT_EQ(closeWindow(game), 0);
+  EXPECT_EQ(rememberedPlace(), onScreen);
+  EXPECT_EQ(errors(), "");
+}
+
+// What the settings say now wins over a remembered window that came from other settings:
+// a scale set since, and fullscreen = false in a --config file after a remembered fullscreen.
+TEST_F(WindowDesktop, ASettingChangedSinceTheWindowWasRememberedWins) {
+  // Remembered from the defaults: 960x720, moved.
+  rememberPlace({40, 30, 960, 720, false});
+  const Child first = startIsles({});
+  ASSERT_TRUE(focusWindow(first)) << "the window did not appear: " << errors();
+  EXPECT_TRUE(windowBecomes({40, 30, 960, 720})) << text(windowRect().value_or(Rect{}));
+  ASSERT_EQ(closeWindow(first), 0);
+
+  writeText(settingsFile(), "[window]\nscale = 2\n");
+  const Child second = startIsles({});
+  ASSERT_TRUE(focusWindow(second)) << "the window did not appear: " << errors();
+  EXPECT_TRUE(windowBecomes({40, 30, 640, 480}))
+      << "scale = 2 after a remembered window: " << text(windowRect().value_or(Rect{}));
+  ASSERT_EQ(closeWindow(second), 0);
+  EXPECT_EQ(rememberedPlace(), (WindowPlace{40, 30, 640, 480, false}));
+
+  // And from then on, the window as it was left.
+  const Child third = startIsles({});
+  ASSERT_TRUE(focusWindow(third)) << "the window did not appear: " << errors();
+  EXPECT_TRUE(windowBecomes({40, 30, 640, 480})) << text(windowRect().value_or(Rect{}));
+  ASSERT_EQ(closeWindow(third), 0);
+
+  rememberPlace({40, 30, 960, 720, true});
+  const fs::path mine = dir_.path / "mine.toml";
+  writeText(mine, "[window]\nfullscreen = false\n");
+  const Child fourth = startIsles({"--config", mine.string()});
+  ASSERT_TRUE(focusWindow(fourth)) << "the window did not appear: " << errors();
+  EXPECT_TRUE(windowBecomes({40, 30, 960, 720}))
+      << "fullscreen = false after a remembered fullscreen: " << text(windowRect().value_or(Rect{}));
+  ASSERT_EQ(closeWindow(fourth), 0);
+  EXPECT_EQ(errors(), "");
+}
+
+// A remembered fullscreen on a screen now too small for the remembered window: fullscreen
+// still, and Alt+Enter goes to a window that fits.
+TEST_F(WindowDesktop, ARememberedFullscreenIsKeptOnASmallerScreen) {
+  startServer("1024x768x24");
+  rememberPlace({100, 100, 1280, 960, true});
+  const Child game = startIsles({});
+  ASSERT_TRUE(focusWindow(game)) << "the window did not appear: " << errors();
+  EXPECT_TRUE(windowBecomes({0, 0, 1024, 768})) << "not fullscreen: " << text(windowRect().value_or(Rect{}));
+  ASSERT_EQ(shell("xdotool key alt+Return"), 0);
+  EXPECT_TRUE(windowBecomes({(1024 - 960) / 2, (768 - 720) / 2, 960, 720}))
+      << "the window: " << text(windowRect().value_or(Rect{}));
+  ASSERT_EQ(closeWindow(game), 0);
+  EXPECT_EQ(rememberedPlace(), (WindowPlace{(1024 - 960) / 2, (768 - 720) / 2, 960, 720, false}));
+}
+
+// A window moved many times in a row is remembered at its last place when the game ends.
+TEST_F(WindowDesktop, AWindowMovedManyTimesIsRememberedWhereItWasLeft) {
+  const Child game = startIsles({});
+  ASSERT_TRUE(focusWindow(game)) << "the window did not appear: " << errors();
+  std::string moves = "w=\"$(xdotool search --onlyvisible --name '^Isles$' | head -1)\"; xdotool";
+  for (int i = 1; i <= 40; ++i) moves += " windowmove \"$w\" " + std::to_string(i) + " " + std::to_string(2 * i);
+  ASSERT_EQ(shell(moves), 0);
+  EXPECT_TRUE(windowBecomes({40, 80, 960, 720})) << text(windowRect().value_or(Rect{}));
+  ASSERT_EQ(closeWindow(game), 0);
+  EXPECT_EQ(rememberedPlace(), (WindowPlace{40, 80, 960, 720, false}));
 }
 
 }  // namespace

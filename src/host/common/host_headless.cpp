@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "host/common/stop_signal.h"
+
 namespace isles {
 
 HeadlessHost::HeadlessHost(std::vector<ScriptEvent> events, uint64_t frameLimit, RetraceObserver observer,
@@ -13,6 +15,12 @@ HeadlessHost::HeadlessHost(std::vector<ScriptEvent> events, uint64_t frameLimit,
       console_(std::move(console)) {}
 
 void HeadlessHost::retrace(Pc& pc, uint64_t frame) {
+  // Stopped from outside: the run ends as a closed window ends it (once: the game's
+  // ending still runs).
+  if (!stopped_ && stopSignalled()) {
+    stopped_ = true;
+    throw RunEnded{RunEnded::Why::WindowClosed};
+  }
   if (observer_) observer_(pc, frame);
   if (frame >= frameLimit_) throw RunEnded{RunEnded::Why::FrameLimit};
   // The events of this frame, in script order.

@@ -32,6 +32,7 @@ class HeadlessHost final : public Host {
  private:
   std::vector<ScriptEvent> events_;
   size_t next_ = 0;
+  bool stopped_ = false;  // a stop signal ended the run
   uint64_t frameLimit_;
   RetraceObserver observer_;
   ConsoleSink console_;

@@ -73,7 +73,7 @@ struct WindowOptions {
   Renderer renderer = Renderer::Auto;
   std::vector<KeyBinding> keyBindings;
   std::vector<KeyBinding> controllerBindings;  // hostKey: a controller button or stick direction
-  std::optional<WindowPlace> place;            // the remembered window, used unless scale or fullscreen is asked for
+  std::optional<WindowPlace> place;            // the remembered window as it applies now (windowStart)
   std::filesystem::path screenshotFolder;      // where the screenshot key writes its pictures
   std::filesystem::path controllerMappings;    // more controller mappings for SDL, if the file exists
   // What was wrong in the settings file: the host gives these with its own warnings about

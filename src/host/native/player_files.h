@@ -30,7 +30,12 @@ struct PlayerFiles {
   std::filesystem::path saveDirectory;
   bool makeSaveDirectory = false;  // made by the first save
   WindowOptions window;
-  std::function<void(const WindowPlace&)> remember;
+  // Remembers the window's place; the warning, once, when it cannot.
+  std::function<std::optional<std::string>(const WindowPlace&)> remember;
+  // Where a setting changed since the window was remembered, the window as it opens now
+  // and the settings it now comes from are remembered as soon as the window is up; the
+  // warning when they cannot be.
+  std::function<std::optional<std::string>()> rememberStart;
   // Writes the commented settings file of a first run, if there is none; the warning when
   // it cannot.
   std::function<std::optional<std::string>()> firstRun;
@@ -38,8 +43,10 @@ struct PlayerFiles {
 };
 
 // For a run in the window. The command line comes first, then the remembered window, then
-// the settings file, then the defaults. A settings file is written, commented, on the first
-// run (unless --config names one).
+// the settings file, then the defaults; but a setting changed since the window was
+// remembered wins over the memory. A settings file is written, commented, on the first run
+// (unless --config names one). A config folder that cannot be read is named in one warning,
+// and the game plays without the files in it.
 PlayerFiles windowPlayerFiles(const WindowChoices& choices, const std::optional<std::filesystem::path>& saveDir,
                               const Environment& environment);
 

@@ -162,7 +162,11 @@ WindowRun openWindow(const RunOptions& options, LiveHostSetup setup, const DataB
   PlayerFiles files = windowPlayerFiles(options.window, options.saveDir, environment);
   for (const std::string& w : files.warnings) err << w << '\n';
   setup.window = std::move(files.window);
-  setup.remember = std::move(files.remember);
+  if (files.remember) {
+    setup.remember = [remember = std::move(files.remember), &err](const WindowPlace& place) {
+      if (const std::optional<std::string> warning = remember(place)) err << *warning << std::endl;
+    };
+  }
   setup.frameLimit = options.frames;
   setup.report = [&out](std::string_view line) { out << line << std::endl; };
   setup.warn = [&err](std::string_view line) { err << line << std::endl; };
@@ -176,6 +180,9 @@ WindowRun openWindow(const RunOptions& options, LiveHostSetup setup, const DataB
   }
   if (files.firstRun) {
     if (const std::optional<std::string> warning = files.firstRun()) err << *warning << '\n';
+  }
+  if (files.rememberStart) {
+    if (const std::optional<std::string> warning = files.rememberStart()) err << *warning << '\n';
   }
   if (options.record) {
     record = openForWriting(*options.record, "demo");
@@ -217,7 +224,10 @@ int run(const RunOptions& options, std::ostream& out, std::ostream& err, const L
   std::unique_ptr<Host> host;
   LiveHost* window = nullptr;
   std::ofstream record;
-  std::filesystem::path saveDirectory = options.saveDir.value_or(std::filesystem::current_path());
+  // A current folder that has been removed has no name: "." still names it for the saves.
+  std::error_code noFolder;
+  std::filesystem::path saveDirectory = options.saveDir.value_or(std::filesystem::current_path(noFolder));
+  if (saveDirectory.empty()) saveDirectory = ".";
   bool makeSaveDirectory = false;
   if (options.mode == RunOptions::Mode::Window) {
     LiveHostSetup setup;

@@ -168,8 +168,9 @@ FastRun runFast(const std::vector<ScriptEvent>& events, uint64_t limit, const Da
   };
   HeadlessHost host(events, limit, giveTurns, [&](std::string_view text) { console += text; });
   // Each run saves in a folder as empty as a headless run's would be.
-  std::filesystem::remove_all(ScenarioFolder);
-  std::filesystem::create_directories(ScenarioFolder);
+  std::error_code ignored;  // a folder that cannot be made fails the game's save, as on the desktop
+  std::filesystem::remove_all(ScenarioFolder, ignored);
+  std::filesystem::create_directories(ScenarioFolder, ignored);
   Pc pc(host, ScenarioFolder);
   const auto game = std::make_unique<Game>(pc, data);
 

@@ -6,10 +6,14 @@
 #include <string_view>
 
 #include "base/quote.h"
+#include "host/common/small_file.h"
 
 namespace isles {
 
 namespace {
+
+// SDL's community file of every known controller is about half a megabyte.
+constexpr size_t ControllerMappingsLimit = 8 * 1024 * 1024;
 
 struct Button {
   SDL_GameControllerButton button;
@@ -54,11 +58,21 @@ Controller::Controller(const std::vector<KeyBinding>& bindings, const std::files
                        std::vector<SettingsWarning>& warnings)
     : map_(bindings, warnings) {
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
-  if (!mappingsFile.empty() && std::filesystem::is_regular_file(mappingsFile)) {
-    if (SDL_GameControllerAddMappingsFromFile(mappingsFile.c_str()) < 0) {
-      warnings.push_back({0, "isles: the controller mappings in " + quotedPath(mappingsFile) +
-                                 " could not be read: " + escaped(SDL_GetError(), 120)});
-    }
+  if (mappingsFile.empty()) return;
+  // Read within a limit like every file from outside; one that is not there is none.
+  std::error_code ec;
+  if (std::filesystem::symlink_status(mappingsFile, ec).type() == std::filesystem::file_type::not_found) return;
+  std::string why;
+  const std::optional<std::string> text =
+      readSmallFile(mappingsFile, ControllerMappingsLimit, "a file of controller mappings", why);
+  if (!text) {
+    warnings.push_back({0, "isles: the controller mappings " + quotedPath(mappingsFile) + " are left out: " + why});
+    return;
+  }
+  SDL_RWops* const in = SDL_RWFromConstMem(text->data(), static_cast<int>(text->size()));
+  if (in == nullptr || SDL_GameControllerAddMappingsFromRW(in, 1) < 0) {
+    warnings.push_back({0, "isles: the controller mappings in " + quotedPath(mappingsFile) +
+                               " could not be read: " + escaped(SDL_GetError(), 120)});
   }
 }
 

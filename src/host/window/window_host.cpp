@@ -11,6 +11,7 @@
 
 #include "host/common/config.h"
 #include "host/common/screenshot.h"
+#include "host/common/stop_signal.h"
 #include "host/window/window_screenshot.h"
 
 namespace isles {
@@ -26,6 +27,8 @@ constexpr uint64_t PollFrames = 16;
 constexpr uint64_t FlushFrames = 70;
 
 constexpr const char* NoDisplayText = "isles: no display is available; run with --headless --input FILE (see --help).";
+constexpr const char* SetUpGoneText =
+    "isles: the display went away while the window was being set up; run with --headless --input FILE (see --help).";
 constexpr const char* Title = "Isles";
 constexpr const char* PausedTitle = "Isles (paused)";
 
@@ -51,28 +54,39 @@ int fittingScale(int wanted) {
   return scale;
 }
 
-// Whether a remembered window still fits on one of the displays there are now.
-bool onADisplay(const WindowPlace& place) {
+// Whether a window of the remembered size fits on one of the displays there are now, and
+// whether it does at the remembered place too. The numbers were range-checked as they were
+// read: none of the sums overflows.
+bool fits(const WindowPlace& place, bool atItsPlace) {
+  if (place.width < LogicalWidth / 2 || place.height < LogicalHeight / 2) return false;
   const int displays = SDL_GetNumVideoDisplays();
   for (int d = 0; d < displays; ++d) {
     SDL_Rect bounds{};
     if (SDL_GetDisplayUsableBounds(d, &bounds) != 0) continue;
-    if (place.width >= LogicalWidth / 2 && place.height >= LogicalHeight / 2 && place.width <= bounds.w &&
-        place.height <= bounds.h && place.x >= bounds.x && place.y >= bounds.y &&
-        place.x + place.width <= bounds.x + bounds.w && place.y + place.height <= bounds.y + bounds.h) {
+    if (place.width > bounds.w || place.height > bounds.h) continue;
+    if (!atItsPlace || (place.x >= bounds.x && place.y >= bounds.y && place.x + place.width <= bounds.x + bounds.w &&
+                        place.y + place.height <= bounds.y + bounds.h)) {
       return true;
     }
   }
   return false;
 }
+bool onADisplay(const WindowPlace& place) { return fits(place, true); }
+bool fitsADisplay(const WindowPlace& place) { return fits(place, false); }
 
 }  // namespace
 
-WindowHost::WindowHost(Setup setup) : setup_(std::move(setup)) {
+WindowHost::WindowHost(Setup setup) : setup_(std::move(setup)), keeper_(setup_.window.place) {
   const bool x11 = named("DISPLAY");
   const bool wayland = named("WAYLAND_DISPLAY");
   if (!x11 && !wayland) throw NoDisplay(NoDisplayText);
   chooseVideoDriver(x11, wayland);
+  // An X server that goes away while the window is being set up ends the run as one that
+  // is not there does, in one line.
+  if (x11) X11Watch::guardSetUp(SetUpGoneText);
+  // The signals that end the program are the program's (stop_signal.h), whatever SDL would
+  // make of them.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     SDL_Quit();
     throw NoDisplay(NoDisplayText);
@@ -96,21 +110,28 @@ WindowHost::WindowHost(Setup setup) : setup_(std::move(setup)) {
     for (const std::string& w : warningLines(std::move(warnings))) setup_.warn(w);
   }
 
-  // A remembered window opens where it was, if it still fits a display; else centred at
-  // the scale asked for, never larger than the desktop.
+  // A remembered window opens where it was if it still fits a display; else what still
+  // fits of it: its size, centred, and its fullscreen whatever the screen. Without one it
+  // opens centred at the scale asked for, never larger than the desktop.
   const WindowOptions& options = setup_.window;
   const int scale = fittingScale(options.scale);
   SDL_Rect rect{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
                 LogicalWidth * scale, LogicalHeight * scale};
   bool fullscreen = options.fullscreen;
-  if (options.place && onADisplay(*options.place)) {
+  if (options.place) {
     const WindowPlace& place = *options.place;
-    rect = {place.x, place.y, place.width, place.height};
     fullscreen = fullscreen || place.fullscreen;
+    if (onADisplay(place)) {
+      rect = {place.x, place.y, place.width, place.height};
+    } else if (fitsADisplay(place)) {
+      rect.w = place.width;
+      rect.h = place.height;
+    }
   }
   window_ = SDL_CreateWindow(Title, rect.x, rect.y, rect.w, rect.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (window_ != nullptr) {
     x11_ = std::make_unique<X11Watch>(window_);
+    x11_->placeExactly();
     SDL_ShowWindow(window_);
     if (fullscreen) setFullscreen(true);
     showPointer();
@@ -127,11 +148,13 @@ WindowHost::WindowHost(Setup setup) : setup_(std::move(setup)) {
     throw NoDisplay("isles: no window can be opened on this display; run with --headless --input FILE (see --help).");
   }
   SDL_UpdateWindowSurface(window_);
-  rememberedPlace_ = options.place;
+  if (x11_) x11_->watch();
 }
 
 WindowHost::~WindowHost() {
   flushRecord();
+  // The window's last place, if it has not been written since it changed.
+  if (keeper_.waiting()) keepPlace();
   // A display that is gone cannot be told goodbye: closing it would wait on a connection
   // that no longer answers. The process is about to end and gives everything back.
   if (x11_ && x11_->lost()) return;
@@ -195,6 +218,7 @@ void WindowHost::retrace(Pc& pc, uint64_t frame) {
   if (eventsToPoll(frame)) pollEvents(pc);
   controller_->poll(pc);
   hostActions(controller_->takeActions(), pc);
+  if (stopSignalled()) closeRequested_ = true;
   showTitle(pc);
   if (setup_.window.pauseWhenUnfocused && !focused_ && !closeRequested_) waitWhileUnfocused(pc);
   const Clock::time_point now = Clock::now();
@@ -206,6 +230,8 @@ void WindowHost::retrace(Pc& pc, uint64_t frame) {
   if (!firstRetrace_) firstRetrace_ = now;
   lastRetrace_ = now;
   ++retraces_;
+  if (keeper_.settled(retraces_)) keepPlace();
+  if (retraces_ == PlaceKeeper::SettleFrames) keepFrameOnScreen();
 
   if (x11_ && x11_->lost() && !closeReported_) {
     closeReported_ = true;
@@ -319,9 +345,9 @@ void WindowHost::handleWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       // SDL drops the window's surface with the old size; the next present takes the new one.
       layoutStale_ = true;
-      rememberPlace();
+      keeper_.changed(retraces_);
       break;
-    case SDL_WINDOWEVENT_MOVED: rememberPlace(); break;
+    case SDL_WINDOWEVENT_MOVED: keeper_.changed(retraces_); break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_RESTORED: exposed_ = true; break;
@@ -333,7 +359,7 @@ void WindowHost::handleWindowEvent(const SDL_WindowEvent& event) {
 
 void WindowHost::toggleFullscreen() {
   setFullscreen(!fullscreen_);
-  rememberPlace();
+  keeper_.changed(retraces_);
 }
 
 void WindowHost::setFullscreen(bool on) {
@@ -394,8 +420,10 @@ void WindowHost::takeScreenshot(const Pc& pc) {
   }
 }
 
-void WindowHost::rememberPlace() {
-  if (!setup_.remember) return;
+// The window's own place (SDL's, inside any frame), which placeExactly() opens it at again.
+// SDL keeps it as the server last told it: no request goes to the server, which may be
+// gone by the end.
+void WindowHost::keepPlace() {
   WindowPlace place;
   place.fullscreen = fullscreen_;
   // The place to remember is the window's own, not the fullscreen one over it.
@@ -406,9 +434,29 @@ void WindowHost::rememberPlace() {
     SDL_GetWindowPosition(window_, &place.x, &place.y);
     SDL_GetWindowSize(window_, &place.width, &place.height);
   }
-  if (rememberedPlace_ && *rememberedPlace_ == place) return;
-  rememberedPlace_ = place;
-  setup_.remember(place);
+  if (keeper_.take(place) && setup_.remember) setup_.remember(place);
+}
+
+// A window opened at a place remembered without a window manager may have its frame's
+// title above the screen, out of reach of the mouse. Once the window manager has said how
+// large its frame is, a frame that does not fit the display is moved onto it.
+void WindowHost::keepFrameOnScreen() {
+  if (fullscreen_ || !x11_ || !x11_->windowManager() || x11_->lost()) return;
+  const std::optional<X11Watch::Frame> frame = x11_->frame();
+  if (!frame || frame->left + frame->right + frame->top + frame->bottom == 0) return;
+  SDL_Rect bounds{};
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  if (display < 0 || SDL_GetDisplayUsableBounds(display, &bounds) != 0) return;
+  int x = 0, y = 0, width = 0, height = 0;
+  SDL_GetWindowPosition(window_, &x, &y);
+  SDL_GetWindowSize(window_, &width, &height);
+  const int frameWidth = width + frame->left + frame->right, frameHeight = height + frame->top + frame->bottom;
+  if (frameWidth > bounds.w || frameHeight > bounds.h) return;
+  const int frameX = std::clamp(x - frame->left, bounds.x, bounds.x + bounds.w - frameWidth);
+  const int frameY = std::clamp(y - frame->top, bounds.y, bounds.y + bounds.h - frameHeight);
+  if (frameX == x - frame->left && frameY == y - frame->top) return;
+  spoke_ = true;
+  x11_->moveTo(frameX + frame->left, frameY + frame->top);
 }
 
 // The PC's time stands still while another window has the focus: nothing of the game
@@ -420,6 +468,7 @@ void WindowHost::waitWhileUnfocused(const Pc& pc) {
   while (!focused_ && !closeRequested_ && !(x11_ && x11_->lost())) {
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, 500) != 0) handleEvent(event, pc);
+    if (stopSignalled()) closeRequested_ = true;
     if (exposed_) present(pc);
   }
   spoke_ = true;

@@ -19,6 +19,7 @@
 #include "host/common/controls_legend.h"
 #include "host/common/key_queue.h"
 #include "host/common/live_host.h"
+#include "host/common/window_place.h"
 #include "host/window/controller.h"
 #include "host/window/keyboard.h"
 #include "host/window/window_scaler.h"
@@ -65,7 +66,8 @@ class WindowHost final : public LiveHost {
   void showPointer();
   void showTitle(const Pc& pc);
   void takeScreenshot(const Pc& pc);
-  void rememberPlace();
+  void keepPlace();
+  void keepFrameOnScreen();
   void waitWhileUnfocused(const Pc& pc);
   void present(const Pc& pc);
   bool layOut(SDL_Surface* surface);
@@ -111,7 +113,7 @@ class WindowHost final : public LiveHost {
   bool closeRequested_ = false;
   bool closeReported_ = false;
   bool focused_ = true;
-  std::optional<WindowPlace> rememberedPlace_;
+  PlaceKeeper keeper_;      // when the window's place is to be remembered
   uint64_t lastFlush_ = 0;  // the frame the demo was last flushed at
 
   bool started_ = false;

@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <optional>
 
 // Xlib's own type, so that this header does not bring in Xlib's macros.
 struct _XDisplay;
@@ -19,11 +20,36 @@ namespace isles {
 
 class X11Watch {
  public:
+  // Called before SDL opens an X display. Until watch() is called, a display that goes
+  // away ends the program there and then, with `goneText` on standard error and exit code
+  // 2, as a display that is not there does: nothing of the game has run. Xlib would end it
+  // with its own two lines and exit code 1. False when Xlib is not to be had.
+  static bool guardSetUp(const char* goneText);
+
   // Watches the display of `window` when it is on X11; does nothing on another driver.
   explicit X11Watch(SDL_Window* window);
   ~X11Watch();
   X11Watch(const X11Watch&) = delete;
   X11Watch& operator=(const X11Watch&) = delete;
+
+  // The window is set up: from now on a display that goes away is only noted (lost()), for
+  // the game to end as a closed window ends it.
+  void watch();
+
+  // The window manager is asked to put the window's own top-left corner, not its frame's,
+  // where the window is made or moved to, so that a place remembered from
+  // SDL_GetWindowPosition opens there again instead of a frame's height lower at every
+  // start. Called before the window is first shown; it holds for as long as the window.
+  void placeExactly();
+
+  // The frame the window manager has put around the window, once it has said (none
+  // without one).
+  struct Frame {
+    int left = 0, right = 0, top = 0, bottom = 0;
+  };
+  std::optional<Frame> frame() const;
+  // Moves the window's own top-left corner to x, y (after placeExactly()).
+  void moveTo(int x, int y);
 
   // The connection broke or the window is gone: nothing more can be shown.
   bool lost() const;
@@ -41,6 +67,7 @@ class X11Watch {
 
  private:
   bool active_ = false;
+  unsigned long window_ = 0;
   bool windowManager_ = true;
   Display* display_ = nullptr;
   int connection_ = -1;  // the file descriptor of the connection to the server
