@@ -218,24 +218,21 @@
   window.addEventListener('keydown', (e) => {
     if (!running || mode !== 'play' || typing(e.target) || $('settings').open) return;
     if (BROWSER_KEYS.has(e.code) || ((e.ctrlKey || e.metaKey) && !MODIFIER_CODES.has(e.code))) return;
-    // The keys over the picture: F1 or Esc closes them, and the game hears nothing.
+    // The keys over the picture (the game stands still, reading no keys): Esc or F1 closes
+    // them, and the game hears nothing.
     if (keysCover()) {
-      if (e.code === 'F1' || e.code === 'Escape') setKeysShown(false);
+      if (e.code === 'Escape' || e.code === 'F1') setKeysShown(false);
       e.preventDefault();
       return;
     }
     e.preventDefault();
-    // Alt+Enter and F1 belong to the page: neither their press, repeats nor release reach
-    // the game.
+    // Alt+Enter belongs to the page (the browser goes fullscreen only while a key or a click
+    // is being handled): neither its press, repeats nor release reach the game. The keys
+    // bound to showing the controls (F1) go to the program, which says when to show them.
     if (swallowed.has(e.code)) return;
     if (e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter')) {
       swallowed.add(e.code);
       toggleFullscreen();
-      return;
-    }
-    if (e.code === 'F1') {
-      swallowed.add(e.code);
-      setKeysShown(!keysShown);
       return;
     }
     held.add(e.code);

@@ -130,6 +130,18 @@ describe('the keys beside the picture', () => {
       await page.waitForFunction(() => getComputedStyle(document.getElementById('legend')).display !== 'none');
       await passes(page, 5);
       assert.equal((await gameState(page)).lastScancode, 0x97, 'F1 reached the game');
+      // Another key bound to them does it, and F1 bound to the game's key goes to the game.
+      await page.click('#settings-open');
+      await page.$eval('#settings-text', (e) => { e.value = '[keys]\nF1 = "I"\nF2 = "help"\n'; });
+      await page.click('#settings-save');
+      await legendHas(page, 'show or hide the controls', (r) => r.keys.join() === 'F2', 'F2');
+      await page.keyboard.press('F2');
+      await page.waitForFunction(() => getComputedStyle(document.getElementById('legend')).display === 'none');
+      await page.keyboard.press('F1');
+      await until(page, (s) => s.inventoryOpen === 1, 'the inventory from F1');
+      await page.keyboard.press('F2');
+      await page.waitForFunction(() => getComputedStyle(document.getElementById('legend')).display !== 'none');
+
       // Hidden, they stay hidden on the next visit.
       await page.click('#keys-toggle');
       await page.reload();
