@@ -84,11 +84,16 @@ const IslesSettingsForm = (() => {
     return BARE_KEY.test(key) ? key : quoted(key);
   }
 
+  // The tables of bindings, whose comments say what the value does.
+  const BINDINGS = new Set(['keys', 'controller']);
+
   // `text` with `key` of `table` set to `value` (TOML as written: '"sharp"', 'true'), or
   // taken out when `value` is null. A setting that is there is changed in its line (its
   // comment kept); else a commented line of it in that table is taken in; else it goes
-  // at the end of the table, or of the text in a new table.
+  // at the end of the table, or of the text in a new table. A binding's comment goes with
+  // its old value.
   function set(text, table, key, value) {
+    const comment = (tail) => (BINDINGS.has(table) ? '' : tail);
     const lines = text.split('\n');
     let current = '';
     let commentedAt = -1;
@@ -106,7 +111,7 @@ const IslesSettingsForm = (() => {
         if (value === null) {
           lines.splice(i, 1);
         } else {
-          lines[i] = `${keyText(key)} = ${value}${p.tail}`;
+          lines[i] = `${keyText(key)} = ${value}${comment(p.tail)}`;
         }
         return lines.join('\n');
       }
@@ -120,7 +125,7 @@ const IslesSettingsForm = (() => {
     if (value === null) return text;
     const line = `${keyText(key)} = ${value}`;
     if (commentedAt >= 0) {
-      lines.splice(commentedAt, 1, line + commentedTail);
+      lines.splice(commentedAt, 1, line + comment(commentedTail));
     } else if (tableEnd >= 0) {
       lines.splice(tableEnd, 0, line);
     } else {

@@ -86,6 +86,25 @@ function rect(page, selector) {
   });
 }
 
+// The settings of one table in a TOML text, as the lines say them.
+function table(text, name) {
+  const out = {};
+  let current = '';
+  for (const line of text.split('\n')) {
+    const header = /^\s*\[([^\]]+)\]/.exec(line);
+    if (header) {
+      current = header[1];
+      continue;
+    }
+    const m = /^\s*"?([^"=\s]+)"?\s*=\s*("[^"]*"|\S+)/.exec(line);
+    if (current === name && m) {
+      assert.equal(out[m[1]], undefined, `${m[1]} twice in [${name}]`);
+      out[m[1]] = m[2];
+    }
+  }
+  return out;
+}
+
 describe('the keys beside the picture', () => {
   it('list what every key and control does now, and show a binding as soon as it changes', async () => {
     const { page, problems, context } = await freshPage(chromium);
@@ -130,9 +149,17 @@ describe('the keys beside the picture', () => {
       await page.waitForFunction(() => getComputedStyle(document.getElementById('legend')).display !== 'none');
       await passes(page, 5);
       assert.equal((await gameState(page)).lastScancode, 0x97, 'F1 reached the game');
-      // Another key bound to them does it, and F1 bound to the game's key goes to the game.
+      // Another key bound to them in the form does it, and F1 bound to a game's key goes to
+      // the game.
       await page.click('#settings-open');
-      await page.$eval('#settings-text', (e) => { e.value = '[keys]\nF1 = "I"\nF2 = "help"\n'; });
+      for (const [action, key] of [['help', 'F2'], ['I', 'F1']]) {
+        await page.select('#bind-action', action);
+        await page.click('#bind-press');
+        await page.keyboard.press(key);
+      }
+      const text = await page.$eval('#settings-text', (e) => e.value);
+      assert.deepEqual(table(text, 'keys'), { F2: '"help"', F1: '"I"' });
+      assert.match(text, /^F1 = "I"$/m, 'the default\'s comment stayed with F1');
       await page.click('#settings-save');
       await legendHas(page, 'show or hide the controls', (r) => r.keys.join() === 'F2', 'F2');
       await page.keyboard.press('F2');
@@ -200,25 +227,6 @@ describe('the letters on the keys', () => {
 });
 
 describe('the settings dialog', () => {
-  // The settings of one table in a TOML text, as the lines say them.
-  function table(text, name) {
-    const out = {};
-    let current = '';
-    for (const line of text.split('\n')) {
-      const header = /^\s*\[([^\]]+)\]/.exec(line);
-      if (header) {
-        current = header[1];
-        continue;
-      }
-      const m = /^\s*"?([^"=\s]+)"?\s*=\s*("[^"]*"|\S+)/.exec(line);
-      if (current === name && m) {
-        assert.equal(out[m[1]], undefined, `${m[1]} twice in [${name}]`);
-        out[m[1]] = m[2];
-      }
-    }
-    return out;
-  }
-
   it('opens at the top, writes the form into the text and reads the text back into the form', async () => {
     const { page, problems, context } = await freshPage(chromium);
     try {

@@ -14,15 +14,15 @@ using Json = nlohmann::ordered_json;
 
 }  // namespace
 
-std::string webControlsJson(const ControlsPanel& panel, KeyLayout layout) {
+std::string webControlsJson(const ControlsPanel& panel, KeyLayout layout, std::span<const HostAction> offered) {
   const auto rows = [](const std::vector<ControlsRow>& list) {
     Json out = Json::array();
     for (const ControlsRow& r : list)
       out.push_back({{"action", r.action}, {"keys", r.keys}, {"controller", r.controller}});
     return out;
   };
-  // What a key can be bound to in the form: each key of the game's controls, and Enter,
-  // which ends the name.
+  // What a key can be bound to in the form: each key of the game's controls, Enter, which
+  // ends the name, and what the page does itself.
   Json bindable = Json::array();
   for (const GameControl& c : gameControls()) {
     for (const std::string_view k : c.keys) {
@@ -32,6 +32,8 @@ std::string webControlsJson(const ControlsPanel& panel, KeyLayout layout) {
     }
   }
   bindable.push_back({{"action", "end the name"}, {"key", "Enter"}});
+  for (const HostAction a : offered)
+    bindable.push_back({{"action", hostActionDescription(a)}, {"key", hostActionName(a)}});
   return Json{{"layout", layout == KeyLayout::Label ? "label" : "position"},
               {"game", rows(panel.game)},
               {"host", rows(panel.host)},

@@ -5,8 +5,10 @@
 // (web_set_controls).
 #pragma once
 
+#include <span>
 #include <string>
 
+#include "host/common/host_actions.h"
 #include "host/common/live_host.h"
 #include "host/common/overlay.h"
 
@@ -18,6 +20,7 @@ namespace isles {
 // US keyboard ("Z"), which by position means the key in that place (the page shows it by
 // what it types on the player's keyboard), the others by name ("Space", "Up"); several are
 // separated by ", ".
-std::string webControlsJson(const ControlsPanel& panel, KeyLayout layout);
+// The form offers the keys of the game's controls, Enter, and the host's actions `offered`.
+std::string webControlsJson(const ControlsPanel& panel, KeyLayout layout, std::span<const HostAction> offered);
 
 }  // namespace isles

@@ -110,7 +110,7 @@ void WebHost::applySettings(const std::string& text) {
   // What the page does of the host's actions (hostAction).
   static constexpr std::array PageActions{HostAction::Help, HostAction::Fullscreen};
   controls_ = controlsLegend(keyboard_.keysInForce(), gamepads_->map().bindingsInForce(), PageActions);
-  web_set_controls(webControlsJson(controls_, layout).c_str());
+  web_set_controls(webControlsJson(controls_, layout, PageActions).c_str());
   pauseWhenUnfocused_ = s.pauseWhenUnfocused.value_or(false);
   web_set_integer_scaling(s.integerScaling.value_or(false) ? 1 : 0);
   web_set_filter(static_cast<int>(s.filter.value_or(WindowOptions{}.filter)));
