@@ -4,6 +4,7 @@
 # what every host shares, the browser host) and nothing that needs libpng, pugixml or SDL.
 #
 #   ISLES_PACK      a native isles-pack, which packs data/ into the blob the game embeds
+#   ISLES_ICON      a native isles-icon, which draws the page's icons from the same data
 #   ISLES_WEB_SITE  where the site is laid out (default: build/web in the source tree)
 
 if(ISLES_SANITIZE OR ISLES_FUZZ)
@@ -12,11 +13,15 @@ endif()
 
 get_filename_component(ISLES_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 set(ISLES_PACK "" CACHE FILEPATH "A native isles-pack, to pack data/ for the browser build")
+set(ISLES_ICON "" CACHE FILEPATH "A native isles-icon, to draw the page's icons")
 set(ISLES_WEB_SITE "${ISLES_ROOT}/build/web" CACHE PATH "Where the browser build lays out its site")
 set(ISLES_ASYNCIFY_STACK 65536 CACHE STRING "Bytes of the stack Asyncify may save when the game waits")
-if(NOT ISLES_PACK OR NOT EXISTS "${ISLES_PACK}")
-  message(FATAL_ERROR "the browser build needs a native isles-pack: pass -DISLES_PACK=PATH (scripts/build-web builds one)")
-endif()
+foreach(tool PACK ICON)
+  string(TOLOWER ${tool} name)
+  if(NOT ISLES_${tool} OR NOT EXISTS "${ISLES_${tool}}")
+    message(FATAL_ERROR "the browser build needs a native isles-${name}: pass -DISLES_${tool}=PATH (scripts/build-web builds one)")
+  endif()
+endforeach()
 if(NOT CMAKE_BUILD_TYPE)
   set(CMAKE_BUILD_TYPE Release CACHE STRING "" FORCE)
 endif()
@@ -84,21 +89,44 @@ target_link_options(isles PRIVATE
   "--pre-js=${ISLES_WEB_PRE_JS}")
 set_property(TARGET isles APPEND PROPERTY LINK_DEPENDS ${ISLES_WEB_JS_LIBRARY} ${ISLES_WEB_PRE_JS})
 
-# The site: the page, its script and style, and the program, copied into the folder a
-# static web host serves (nothing else in it is touched); index.html names them with a
-# version of their contents.
-set(ISLES_WEB_PAGE ${ISLES_ROOT}/web/index.html)
+# The site: the page, its scripts and style, the program and the icons, copied into the
+# folder a static web host serves (nothing else in it is touched); web_site.cmake then
+# writes the page, the web app manifest and the service worker, which name every file
+# with a version of the whole site, and a compressed copy beside each file.
+set(ISLES_WEB_TEMPLATES ${ISLES_ROOT}/web/index.html ${ISLES_ROOT}/web/manifest.webmanifest ${ISLES_ROOT}/web/sw.js)
 set(ISLES_WEB_PAGE_FILES ${ISLES_ROOT}/web/page.js ${ISLES_ROOT}/web/picture.js ${ISLES_ROOT}/web/legend.js
-                         ${ISLES_ROOT}/web/settings_form.js ${ISLES_ROOT}/web/storage.js ${ISLES_ROOT}/web/style.css)
+                         ${ISLES_ROOT}/web/settings_form.js ${ISLES_ROOT}/web/storage.js ${ISLES_ROOT}/web/offline.js
+                         ${ISLES_ROOT}/web/style.css)
+set(ISLES_WEB_ICONS "")
+foreach(size 192 512)
+  set(icon ${CMAKE_BINARY_DIR}/icon-${size}.png)
+  add_custom_command(OUTPUT ${icon} COMMAND ${ISLES_ICON} ${size} ${icon} DEPENDS ${ISLES_ICON}
+                     COMMENT "Drawing the page's icon of ${size} pixels" VERBATIM)
+  list(APPEND ISLES_WEB_ICONS ${icon})
+endforeach()
+# Every file the page loads, by its name in the site.
+set(ISLES_SITE_FILES isles.js isles.wasm)
+foreach(file IN LISTS ISLES_WEB_PAGE_FILES ISLES_WEB_ICONS)
+  get_filename_component(name ${file} NAME)
+  list(APPEND ISLES_SITE_FILES ${name})
+endforeach()
+list(JOIN ISLES_SITE_FILES "," ISLES_SITE_FILE_NAMES)
+# Debian's gzip, and brotli where it is installed (scripts/install-deps --web brings it).
+find_program(ISLES_GZIP gzip REQUIRED)
+find_program(ISLES_BROTLI brotli)
+if(NOT ISLES_BROTLI)
+  set(ISLES_BROTLI "")
+endif()
 set(ISLES_SITE_STAMP ${CMAKE_BINARY_DIR}/site.stamp)
 add_custom_command(
   OUTPUT ${ISLES_SITE_STAMP}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${ISLES_WEB_SITE}
-  COMMAND ${CMAKE_COMMAND} -E copy ${ISLES_WEB_PAGE_FILES} ${ISLES_WEB_SITE}
+  COMMAND ${CMAKE_COMMAND} -E copy ${ISLES_WEB_PAGE_FILES} ${ISLES_WEB_ICONS} ${ISLES_WEB_SITE}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE_DIR:isles>/isles.js $<TARGET_FILE_DIR:isles>/isles.wasm ${ISLES_WEB_SITE}
-  COMMAND ${CMAKE_COMMAND} -DPAGE=${ISLES_WEB_PAGE} -DSITE=${ISLES_WEB_SITE} -P ${ISLES_ROOT}/cmake/web_site.cmake
+  COMMAND ${CMAKE_COMMAND} -DTEMPLATES=${ISLES_ROOT}/web -DSITE=${ISLES_WEB_SITE} -DFILES=${ISLES_SITE_FILE_NAMES}
+          -DGZIP=${ISLES_GZIP} -DBROTLI=${ISLES_BROTLI} -P ${ISLES_ROOT}/cmake/web_site.cmake
   COMMAND ${CMAKE_COMMAND} -E touch ${ISLES_SITE_STAMP}
-  DEPENDS isles ${ISLES_WEB_PAGE} ${ISLES_WEB_PAGE_FILES} ${ISLES_ROOT}/cmake/web_site.cmake
+  DEPENDS isles ${ISLES_WEB_TEMPLATES} ${ISLES_WEB_PAGE_FILES} ${ISLES_WEB_ICONS} ${ISLES_ROOT}/cmake/web_site.cmake
   COMMENT "Laying out the site in ${ISLES_WEB_SITE}"
   VERBATIM)
 add_custom_target(isles_site ALL DEPENDS ${ISLES_SITE_STAMP})

@@ -21,11 +21,12 @@ export const NATIVE = path.resolve(process.env.ISLES_BINARY ?? path.join(SOURCE,
 export const CHROMIUM = process.env.CHROMIUM ?? '/usr/bin/chromium';
 export const RETRACE_HZ = 25175000 / (800 * 449);  // 70.086
 
-// The site, with the tests' scripts beside it under /scripts/.
-export async function serveSite(scripts = {}) {
+// The site (or another folder), with the tests' scripts beside it under /scripts/; `log`
+// as serve() takes it.
+export async function serveSite(scripts = {}, { site = SITE, log = null } = {}) {
   const extra = {};
   for (const [name, file] of Object.entries(scripts)) extra[`/scripts/${name}`] = file;
-  return serve(SITE, { extra });
+  return serve(site, { extra, log });
 }
 
 export async function launch() {

@@ -17,9 +17,10 @@ const walkthrough = path.join(SOURCE, 'tests', 'walkthrough.txt');
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const rates = (text) => [...text.matchAll(/: (\d+(?:\.\d+)?) passes per second/g)].map((m) => Number(m[1]));
 
-// The download: each file as served, gzip -9 and brotli.
+// The download: each file as it is, gzip -9 and brotli (the site's compressed copies beside
+// them left out).
 let raw = 0, gzip = 0, brotli = 0;
-for (const name of fs.readdirSync(SITE)) {
+for (const name of fs.readdirSync(SITE).filter((n) => !n.endsWith('.gz') && !n.endsWith('.br'))) {
   const bytes = fs.readFileSync(path.join(SITE, name));
   raw += bytes.length;
   gzip += zlib.gzipSync(bytes, { level: 9 }).length;
