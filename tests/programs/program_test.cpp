@@ -94,13 +94,15 @@ TEST(Program, WithoutADisplaySaysSoInOneSentence) {
   TempDir dir;
   const std::string home = (dir.path / "home").string();
   std::filesystem::create_directories(home);
-  const Outcome o = runBinary(dir, "",
+  const Outcome o = runBinary(dir, "--trace trace.txt --record demo.txt",
                               "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME -u XDG_CONFIG_HOME "
                               "-u XDG_STATE_HOME HOME=" +
                                   home);
   EXPECT_EQ(o.exitCode, 2);
   EXPECT_EQ(o.err, "isles: no display is available; run with --headless --input FILE (see --help).\n");
   EXPECT_TRUE(std::filesystem::is_empty(home)) << "files were made in the home folder";
+  EXPECT_FALSE(std::filesystem::exists(dir.path / "trace.txt")) << "the trace of a run that never began";
+  EXPECT_FALSE(std::filesystem::exists(dir.path / "demo.txt")) << "the demo of a run that never began";
 }
 
 TEST(Program, VersionAndHelp) {

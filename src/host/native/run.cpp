@@ -93,10 +93,13 @@ std::vector<std::string> writeOutputs(const RunOptions& options, const Game& gam
   return failures;
 }
 
+// The trace is opened once the run has a host: a run refused for want of a display leaves
+// no file behind.
 class TraceWriter {
  public:
-  explicit TraceWriter(const std::optional<std::filesystem::path>& file) {
-    if (file) out_ = openForWriting(*file, "trace");
+  explicit TraceWriter(const std::optional<std::filesystem::path>& file) : file_(file) {}
+  void open() {
+    if (file_) out_ = openForWriting(*file_, "trace");
   }
   void attach(const Game* game) { game_ = game; }
   void retrace(uint64_t frame) {
@@ -111,6 +114,7 @@ class TraceWriter {
   }
 
  private:
+  std::optional<std::filesystem::path> file_;
   std::ofstream out_;
   const Game* game_ = nullptr;
 };
@@ -244,6 +248,7 @@ int run(const RunOptions& options, std::ostream& out, std::ostream& err, const L
     host = std::make_unique<HeadlessHost>(std::move(events), limit, observer, console);
   }
 
+  trace.open();
   Pc pc(*host, saveDirectory);
   if (makeSaveDirectory) pc.makeDirectoryOnCreate();
   const auto game = std::make_unique<Game>(pc, data);
