@@ -1,69 +1,32 @@
 // SPDX-License-Identifier: MIT
-// The window's pace on a real X server (Xvfb): 70.086 passes a second, and one wake-up a
-// pass while the picture stands still: the program sleeps only until each retrace is due,
-// reading the window's events as they come rather than asking for them at every pass.
+// The window's pace on a real X server (Xvfb), counted by what the program does rather than
+// by how fast the machine keeps up, so that it holds on a slow, busy machine: every retrace
+// up to the frame limit is a pass, and a picture that stands still is put on the window only
+// when it changes. The rate (70.086 passes a second) and the wake-ups a pass are figures of
+// make bench (scripts/window_bench.py), with their targets.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
-#include <algorithm>
-#include <chrono>
-#include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 
 #include "support/xvfb.h"
 
 namespace isles::test {
 namespace {
 
-constexpr double RetraceHz = 25'175'000.0 / (800 * 449);
-
-class WindowPace : public WindowOnX {
- protected:
-  struct Ran {
-    std::optional<int> exitCode;
-    long wakeUps = 0;  // voluntary context switches: the times the program slept
-  };
-
-  // A run to its end, with what it cost the system.
-  Ran run(const std::vector<std::string>& args) {
-    const Child game = startIsles(args);
-    Ran ran;
-    const auto deadline = std::chrono::steady_clock::now() + RunTimeout;
-    int status = 0;
-    rusage usage{};
-    for (;;) {
-      const pid_t r = wait4(game.pid, &status, WNOHANG, &usage);
-      if (r == game.pid) break;
-      if (r < 0 || std::chrono::steady_clock::now() > deadline) return ran;  // TearDown ends it
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    running_.erase(std::remove(running_.begin(), running_.end(), game.pid), running_.end());
-    if (WIFEXITED(status)) ran.exitCode = WEXITSTATUS(status);
-    ran.wakeUps = usage.ru_nvcsw;
-    return ran;
-  }
-};
-
-// The name prompt stands still without input: beyond what the start costs, which a short
-// run measures, each pass sleeps once. Sleeping for each timer tick and edge of the retrace
-// as well would make it 2.3 wake-ups; polling the X server more.
-TEST_F(WindowPace, StillPictureWakesOncePerPassAtTheRetraceRate) {
-  constexpr int Short = 35, Long = 455;
-  const Ran shortRun = run({"--frames", std::to_string(Short)});
-  ASSERT_EQ(shortRun.exitCode, 0) << errors();
-  const Ran longRun = run({"--frames", std::to_string(Long), "--stats"});
-  ASSERT_EQ(longRun.exitCode, 0) << errors();
-  const double perPass = double(longRun.wakeUps - shortRun.wakeUps) / (Long - Short);
-  EXPECT_LE(perPass, 1.1) << longRun.wakeUps << " wake-ups in " << Long << " passes, " << shortRun.wakeUps << " in "
-                          << Short;
-
-  std::smatch rate;
+TEST_F(WindowOnX, CountsEveryPassAndPutsAStillPictureOnlyWhenItChanges) {
+  constexpr int Frames = 455;
+  // The name prompt stands still without input. A loaded machine may skip a late
+  // picture, never add one: the count can only fall.
+  ASSERT_EQ(isles({"--frames", std::to_string(Frames), "--stats"}), 0) << errors();
+  std::smatch m;
   const std::string stats = output();
-  ASSERT_TRUE(std::regex_search(stats, rate, std::regex(R"(\(([0-9.]+) passes per second\))"))) << stats;
-  EXPECT_NEAR(std::stod(rate[1].str()), RetraceHz, RetraceHz * 0.01) << stats;
+  ASSERT_TRUE(std::regex_search(stats, m, std::regex(R"(isles: (\d+) passes in .* (\d+) frames presented)"))) << stats;
+  EXPECT_EQ(std::stoi(m[1].str()), Frames + 1) << "retraces 0 to " << Frames;
+  const int presented = std::stoi(m[2].str());
+  EXPECT_GE(presented, 1);
+  // The prompt drawn, the first run's line shown and gone: a few, not one a pass.
+  EXPECT_LE(presented, 8) << stats;
 }
 
 }  // namespace

@@ -118,9 +118,14 @@ struct LiveHostSetup {
   // Told when the window's size, place or fullscreen state changes, to remember it.
   std::function<void(const WindowPlace&)> remember;
   // One line for the player on standard output (a screenshot written) or standard error
-  // (a warning).
+  // (a warning). A window shows each over the picture as well, for a few seconds.
   std::function<void(std::string_view)> report;
   std::function<void(std::string_view)> warn;
+  // Warnings already written to standard error before the host was made (the settings
+  // file's), for it to show over the picture too.
+  std::vector<std::string> startWarnings;
+  // The player's first run (no settings file yet): the window says how to see the controls.
+  bool firstRun = false;
 };
 
 class LiveHost : public Host {

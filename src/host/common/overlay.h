@@ -16,6 +16,7 @@ struct OverlayImage {
   int width = 0;
   int height = 0;
   std::vector<uint32_t> argb;
+  friend bool operator==(const OverlayImage&, const OverlayImage&) = default;
 };
 
 // One line of the controls: what it does, the keys that do it now (after the player's
@@ -24,11 +25,13 @@ struct ControlsRow {
   std::string action;
   std::string keys;
   std::string controller;
+  friend bool operator==(const ControlsRow&, const ControlsRow&) = default;
 };
 
 struct ControlsPanel {
   std::vector<ControlsRow> game;  // the game's own keys: walk, act, inventory, save, ...
   std::vector<ControlsRow> host;  // the host's: the controls, fullscreen, screenshot, save states, ...
+  friend bool operator==(const ControlsPanel&, const ControlsPanel&) = default;
 };
 
 // The save state slot chosen, as F5 to F9 show it.
@@ -38,6 +41,7 @@ struct SlotView {
   std::string savedAt;     // when, for the player ("2026-12-21 18:04"); empty when not filled
   OverlayImage thumbnail;  // empty when not filled
   std::string note;        // one line beside it ("saved", "loaded", "empty", a refusal)
+  friend bool operator==(const SlotView&, const SlotView&) = default;
 };
 
 struct Overlay {
@@ -45,6 +49,7 @@ struct Overlay {
   std::optional<ControlsPanel> controls;
   std::optional<SlotView> slot;
   bool empty() const { return messages.empty() && !controls && !slot; }
+  friend bool operator==(const Overlay&, const Overlay&) = default;
 };
 
 }  // namespace isles

@@ -62,6 +62,10 @@ PlayerFiles windowPlayerFiles(const WindowChoices& choices, const std::optional<
   std::optional<std::filesystem::path> settingsFile = choices.settings;
   if (!settingsFile && configUsable) {
     settingsFile = dirs->config / "isles.toml";
+    // Not there yet (and not for want of reading its folder): the player's first run.
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(*settingsFile, ec);
+    files.firstTime = status.type() == std::filesystem::file_type::not_found;
     // Written once a window is up: a run refused for want of a display leaves no files.
     files.firstRun = [file = *settingsFile]() -> std::optional<std::string> {
       if (writeDefaultSettings(file)) return std::nullopt;

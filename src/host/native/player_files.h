@@ -39,6 +39,7 @@ struct PlayerFiles {
   // Writes the commented settings file of a first run, if there is none; the warning when
   // it cannot.
   std::function<std::optional<std::string>()> firstRun;
+  bool firstTime = false;             // the player's settings file is not there yet
   std::vector<std::string> warnings;  // one line each, for standard error
 };
 

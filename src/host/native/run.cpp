@@ -174,6 +174,8 @@ WindowRun openWindow(const RunOptions& options, LiveHostSetup setup, const DataB
   setup.frameLimit = options.frames;
   setup.report = [&out](std::string_view line) { out << line << std::endl; };
   setup.warn = [&err](std::string_view line) { err << line << std::endl; };
+  setup.startWarnings = files.warnings;
+  setup.firstRun = files.firstTime;
   // The host writes to the demo only at retraces.
   if (options.record) setup.record = &record;
   WindowRun run{nullptr, files.saveDirectory, files.makeSaveDirectory};

@@ -121,11 +121,9 @@ std::vector<KeyEvent> Controller::handle(const SDL_Event& event, const Pc& pc) {
   }
 }
 
-std::optional<std::string> Controller::pickerTitle(const Pc& pc) const {
+std::optional<std::string> Controller::pickerText(const Pc& pc) const {
   if (open_.empty()) return std::nullopt;
-  const std::optional<std::string> text = map_.pickerText(pc);
-  if (!text) return std::nullopt;
-  return "Isles - " + *text;
+  return map_.pickerText(pc);
 }
 
 bool Controller::attachVirtual() {

@@ -36,8 +36,9 @@ class Controller {
   // asked for events.
   bool active() const { return !open_.empty() || virtual_ != nullptr; }
 
-  // What the window's title should say while the name is picked with a controller.
-  std::optional<std::string> pickerTitle(const Pc& pc) const;
+  // What the window shows while the name is picked with a controller (the letter picked
+  // and how to pick), or nullopt.
+  std::optional<std::string> pickerText(const Pc& pc) const;
 
   // For tests: a virtual controller, set control by control (a button 0 or 1, an axis by
   // its SDL name, -32768 to 32767). False when SDL cannot make one.

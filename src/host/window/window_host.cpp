@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/quote.h"
 #include "host/common/config.h"
 #include "host/common/screenshot.h"
 #include "host/common/stop_signal.h"
@@ -31,6 +32,15 @@ constexpr const char* SetUpGoneText =
     "isles: the display went away while the window was being set up; run with --headless --input FILE (see --help).";
 constexpr const char* Title = "Isles";
 constexpr const char* PausedTitle = "Isles (paused)";
+constexpr const char* TitlePrefix = "Isles - ";
+// The picked letter's line over the picture: one that changes as the letter does.
+constexpr std::string_view PickerTag = "picker";
+// The first time the window opens, how to find the controls.
+constexpr const char* FirstRunHint = "F1: keys";
+// The longest a wait for events lasts while the game stands still (paused, or the
+// controls shown), so that the messages over the picture go when their time is up.
+constexpr int StillWaitMs = 250;
+constexpr KeyCode EscKey{0x01};
 
 bool named(const char* variable) {
   const char* value = std::getenv(variable);
@@ -106,9 +116,9 @@ WindowHost::WindowHost(Setup setup) : setup_(std::move(setup)), keeper_(setup_.w
   if (!setup_.controllerScript.empty() && !controller_->attachVirtual()) {
     warnings.push_back({0, std::string("isles: no virtual controller can be made: ") + SDL_GetError()});
   }
-  if (setup_.warn) {
-    for (const std::string& w : warningLines(std::move(warnings))) setup_.warn(w);
-  }
+  for (const std::string& w : warningLines(std::move(warnings))) warn(w);
+  for (const std::string& w : setup_.startWarnings) messages_.post(withoutProgramName(w));
+  if (setup_.firstRun) messages_.post(FirstRunHint);
 
   // A remembered window opens where it was if it still fits a display; else what still
   // fits of it: its size, centred, and its fullscreen whatever the screen. Without one it
@@ -128,7 +138,10 @@ WindowHost::WindowHost(Setup setup) : setup_(std::move(setup)), keeper_(setup_.w
       rect.h = place.height;
     }
   }
-  window_ = SDL_CreateWindow(Title, rect.x, rect.y, rect.w, rect.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  // A window the GPU may draw in is made for OpenGL from the start: SDL would otherwise
+  // make it again, under another X window, when the renderer comes.
+  const uint32_t gl = options.renderer != Renderer::Software ? SDL_WINDOW_OPENGL : 0;
+  window_ = SDL_CreateWindow(Title, rect.x, rect.y, rect.w, rect.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | gl);
   if (window_ != nullptr) {
     x11_ = std::make_unique<X11Watch>(window_);
     x11_->placeExactly();
@@ -136,18 +149,16 @@ WindowHost::WindowHost(Setup setup) : setup_(std::move(setup)), keeper_(setup_.w
     if (fullscreen) setFullscreen(true);
     showPointer();
   }
-  // The pacing is ours, at 70 frames a second whatever the monitor does: the surface is
+  // The pacing is ours, at 70 frames a second whatever the monitor does: the picture is
   // put on the window when a retrace begins, never waiting for the monitor's.
-  SDL_Surface* const surface = window_ != nullptr ? SDL_GetWindowSurface(window_) : nullptr;
-  if (surface == nullptr || !layOut(surface)) {
-    if (canvas_ != nullptr) SDL_FreeSurface(canvas_);
+  if (window_ == nullptr || !choosePresenter()) {
+    presenter_.reset();
     controller_.reset();
     x11_.reset();
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     SDL_Quit();
     throw NoDisplay("isles: no window can be opened on this display; run with --headless --input FILE (see --help).");
   }
-  SDL_UpdateWindowSurface(window_);
   if (x11_) x11_->watch();
 }
 
@@ -158,11 +169,26 @@ WindowHost::~WindowHost() {
   // A display that is gone cannot be told goodbye: closing it would wait on a connection
   // that no longer answers. The process is about to end and gives everything back.
   if (x11_ && x11_->lost()) return;
-  if (canvas_ != nullptr) SDL_FreeSurface(canvas_);
+  presenter_.reset();
   controller_.reset();
   SDL_DestroyWindow(window_);
   x11_.reset();
   SDL_Quit();
+}
+
+// The GPU where there is one that is not the CPU in disguise (or where the player asks for
+// it), else the CPU into the window's surface.
+bool WindowHost::choosePresenter() {
+  const Renderer wanted = setup_.window.renderer;
+  if (wanted != Renderer::Software) {
+    std::string why;
+    presenter_ = makeGpuPresenter(window_, setup_.window, wanted == Renderer::Auto, why);
+    if (!presenter_ && wanted == Renderer::Gpu) {
+      warn("isles: no GPU renderer for the window (" + escaped(why, 120) + "); the CPU draws the picture");
+    }
+  }
+  if (!presenter_) presenter_ = makeSurfacePresenter(window_, setup_.window);
+  return presenter_ != nullptr;
 }
 
 WindowHost::Clock::time_point WindowHost::dueTime(uint64_t ns) const {
@@ -221,6 +247,7 @@ void WindowHost::retrace(Pc& pc, uint64_t frame) {
   if (stopSignalled()) closeRequested_ = true;
   showTitle(pc);
   if (setup_.window.pauseWhenUnfocused && !focused_ && !closeRequested_) waitWhileUnfocused(pc);
+  if (helpShown_ && !closeRequested_) showHelp(pc);
   const Clock::time_point now = Clock::now();
   // Virtual time 0 is the first retrace, however long the window took to come up.
   if (!started_) {
@@ -271,6 +298,21 @@ void WindowHost::flushRecord() {
   if (setup_.record != nullptr) setup_.record->flush();
 }
 
+void WindowHost::report(std::string_view line, std::string_view shown) {
+  if (setup_.report) setup_.report(line);
+  messages_.post(shown.empty() ? withoutProgramName(line) : shown);
+}
+
+void WindowHost::warn(std::string_view line, std::string_view shown) {
+  if (setup_.warn) setup_.warn(line);
+  messages_.post(shown.empty() ? withoutProgramName(line) : shown);
+}
+
+void WindowHost::showSlot(SlotView slot) {
+  slot_ = std::move(slot);
+  slotUntil_.reset();
+}
+
 WindowStats WindowHost::stats() const {
   WindowStats s;
   s.retraces = retraces_;
@@ -297,7 +339,19 @@ void WindowHost::handleEvent(const SDL_Event& event, const Pc& pc) {
     case SDL_KEYUP: handleKey(event.key, pc); break;
     case SDL_WINDOWEVENT: handleWindowEvent(event.window); break;
     default:
-      for (const KeyEvent& k : controller_->handle(event, pc)) pendingKeys_.push(k);
+      for (const KeyEvent& k : controller_->handle(event, pc)) {
+        // While the controls show, the game takes no new press (and not its release); what
+        // was held is let go. Esc (Back's tap) closes them.
+        const auto dropped = std::find(droppedKeys_.begin(), droppedKeys_.end(), k.key);
+        if (helpShown_ && !k.released) {
+          if (dropped == droppedKeys_.end()) droppedKeys_.push_back(k.key);
+          if (k.key == EscKey) helpShown_ = false;
+        } else if (k.released && dropped != droppedKeys_.end()) {
+          droppedKeys_.erase(dropped);
+        } else {
+          pendingKeys_.push(k);
+        }
+      }
       hostActions(controller_->takeActions(), pc);
       break;
   }
@@ -310,6 +364,22 @@ void WindowHost::handleKey(const SDL_KeyboardEvent& key, const Pc& pc) {
       key.keysym.sym != SDLK_UNKNOWN ? std::optional(key.keysym.sym) : std::nullopt;
   const KeyUse use =
       pressed ? keyboard_.press(key.keysym.scancode, label, alt) : keyboard_.release(key.keysym.scancode, label, alt);
+  // While the controls show, Esc closes them, and the game takes no new press nor the
+  // repeats of a key held from before: what is pressed then never reaches it, neither its
+  // press nor its release; a key held from before is let go of as usual.
+  const SDL_Scancode scancode = key.keysym.scancode;
+  const bool known = scancode > SDL_SCANCODE_UNKNOWN && scancode < SDL_NUM_SCANCODES;
+  if (helpShown_ && pressed && use.target.pcKey) {
+    if (!use.repeat && known) {
+      swallowed_[static_cast<size_t>(scancode)] = true;
+      if (scancode == SDL_SCANCODE_ESCAPE) helpShown_ = false;
+    }
+    return;
+  }
+  if (known && swallowed_[static_cast<size_t>(scancode)]) {
+    if (!pressed) swallowed_[static_cast<size_t>(scancode)] = false;
+    return;
+  }
   // A held key's repeat events give its make code again, as the keyboard's typematic does.
   if (use.target.pcKey) pendingKeys_.push({*use.target.pcKey, !pressed});
   // A key bound to the host's own action: neither its press, repeats nor release reach the
@@ -332,6 +402,8 @@ void WindowHost::hostAction(const HostActionEvent& event, const Pc& pc) {
       if (event.pressed) takeScreenshot(pc);
       break;
     case HostAction::Help:
+      if (event.pressed) helpShown_ = !helpShown_;
+      break;
     case HostAction::SaveState:
     case HostAction::LoadState:
     case HostAction::PreviousSlot:
@@ -344,7 +416,7 @@ void WindowHost::handleWindowEvent(const SDL_WindowEvent& event) {
   switch (event.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       // SDL drops the window's surface with the old size; the next present takes the new one.
-      layoutStale_ = true;
+      if (presenter_) presenter_->resized();
       keeper_.changed(retraces_);
       break;
     case SDL_WINDOWEVENT_MOVED: keeper_.changed(retraces_); break;
@@ -392,17 +464,25 @@ void WindowHost::setFullscreen(bool on) {
     SDL_SetWindowFullscreen(window_, 0);
   }
   fullscreen_ = on;
-  layoutStale_ = true;
+  if (presenter_) presenter_->resized();
   exposed_ = true;
   showPointer();
 }
 
+// While a controller picks the name's letters, the letter picked shows in the title and
+// over the picture.
 void WindowHost::showTitle(const Pc& pc) {
-  std::string title = controller_->pickerTitle(pc).value_or(Title);
+  const std::optional<std::string> picking = controller_->pickerText(pc);
+  std::string title = picking ? TitlePrefix + *picking : Title;
   if (title != title_) {
     spoke_ = true;
     SDL_SetWindowTitle(window_, title.c_str());
     title_ = std::move(title);
+    if (picking) {
+      messages_.post(*picking, PickerTag);
+    } else {
+      messages_.withdraw(PickerTag);
+    }
   }
 }
 
@@ -412,11 +492,11 @@ void WindowHost::showPointer() { SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_
 void WindowHost::takeScreenshot(const Pc& pc) {
   try {
     const std::filesystem::path file = writeWindowShot(pc, setup_.window.screenshotFolder);
-    if (setup_.report) setup_.report("isles: screenshot " + file.string());
-    title_ = "Isles - screenshot " + file.filename().string();
+    report("isles: screenshot " + file.string(), "Screenshot " + file.filename().string());
+    title_ = TitlePrefix + ("screenshot " + file.filename().string());
     SDL_SetWindowTitle(window_, title_.c_str());
   } catch (const WindowShotError& e) {
-    if (setup_.warn) setup_.warn(std::string("isles: ") + e.what());
+    warn(std::string("isles: ") + e.what());
   }
 }
 
@@ -467,103 +547,60 @@ void WindowHost::waitWhileUnfocused(const Pc& pc) {
   title_ = PausedTitle;
   while (!focused_ && !closeRequested_ && !(x11_ && x11_->lost())) {
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, 500) != 0) handleEvent(event, pc);
+    if (SDL_WaitEventTimeout(&event, StillWaitMs) != 0) handleEvent(event, pc);
     if (stopSignalled()) closeRequested_ = true;
-    if (exposed_) present(pc);
+    present(pc);
   }
   spoke_ = true;
   origin_ += Clock::now() - stopped;
 }
 
-// Lays the picture out on the surface the window has now and clears it, borders and all.
-bool WindowHost::layOut(SDL_Surface* surface) {
+// The controls over the picture, the game standing still (as while unfocused) until F1,
+// Esc or the guide button closes them. The window goes on answering: fullscreen, a
+// screenshot, a resize, a close.
+void WindowHost::showHelp(const Pc& pc) {
+  const Clock::time_point opened = Clock::now();
+  while (helpShown_ && !closeRequested_ && !(x11_ && x11_->lost())) {
+    present(pc);
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, StillWaitMs) != 0) {
+      handleEvent(event, pc);
+      while (SDL_PollEvent(&event) != 0) handleEvent(event, pc);
+    }
+    // The controller's button held to close them, as it was to open them.
+    controller_->poll(pc);
+    hostActions(controller_->takeActions(), pc);
+    if (stopSignalled()) closeRequested_ = true;
+  }
+  helpShown_ = false;
   spoke_ = true;
-  if (canvas_ != nullptr) {
-    SDL_FreeSurface(canvas_);
-    canvas_ = nullptr;
-  }
-  if (surface->format->BytesPerPixel != sizeof(uint32_t)) {
-    canvas_ = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_XRGB8888);
-    if (canvas_ == nullptr) return false;
-    SDL_FillRect(canvas_, nullptr, SDL_MapRGB(canvas_->format, 0, 0, 0));
-  }
-  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-  surfaceWidth_ = surface->w;
-  surfaceHeight_ = surface->h;
-  surfaceFormat_ = surface->format->format;
-  scaler_.layOut(pictureRect(surface->w, surface->h, setup_.window.integerScaling));
-  layoutStale_ = false;
-  shownValid_ = false;  // the colours follow the surface's format: convert everything again
-  return true;
+  origin_ += Clock::now() - opened;
 }
+
+Overlay WindowHost::overlay() {
+  const Clock::time_point now = Clock::now();
+  if (slot_ && slotUntil_ && now >= *slotUntil_) slot_.reset();
+  if (slot_ && !slotUntil_) slotUntil_ = now + HostMessages::ShownFor;
+  Overlay o;
+  o.messages = messages_.show(now);
+  if (helpShown_) o.controls = controls();
+  o.slot = slot_;
+  return o;
+}
+
 void WindowHost::present(const Pc& pc) {
   // Nobody sees a minimised window; it is drawn whole when it comes back.
   if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0) {
     exposed_ = true;
     return;
   }
-  SDL_Surface* const surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr) return;
-  bool whole = exposed_;
-  if (layoutStale_ || surface->w != surfaceWidth_ || surface->h != surfaceHeight_ ||
-      surface->format->format != surfaceFormat_) {
-    if (!layOut(surface)) return;
-    whole = true;
-  }
-  SDL_Surface* const target = canvas_ != nullptr ? canvas_ : surface;
-
-  const bool graphics = pc.videoMode() == GraphicsMode;
-  std::optional<RowSpan> rows;
-  if (!shownValid_ || graphics != shownGraphics_ || (graphics && pc.dac() != shownDac_)) {
-    const Colours argb = argbColours(pc.dac());
-    for (size_t i = 0; i < colours_.size(); ++i) {
-      const uint32_t c = graphics ? argb[i] : 0;
-      colours_[i] = SDL_MapRGB(target->format, static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
-                               static_cast<uint8_t>(c));
-    }
-    rows = RowSpan{0, ScreenHeight};
-  } else {
-    rows = changedRows(shown_, pc);
-  }
-  // The same picture as last time: nothing to convert, nothing to put.
-  if (!rows && !whole) return;
+  const Presented presented = presenter_->present(pc, overlay(), exposed_);
+  if (presented == Presented::Nothing) return;
   spoke_ = true;
-  // What is put is what is shown from now on; should putting it fail, all is drawn again.
-  if (rows) pc.displayedPicture(shown_);
-  shownValid_ = false;
-
-  const PictureRect& rect = scaler_.rect();
-  const RowSpan band = rows ? scaler_.outputRows(*rows) : RowSpan{};
-  if (rows) {
-    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
-    const std::span<uint8_t> image(static_cast<uint8_t*>(target->pixels),
-                                   static_cast<size_t>(target->pitch) * static_cast<size_t>(target->h));
-    scaler_.draw(shown_, colours_, image, static_cast<size_t>(target->pitch), *rows);
-    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  if (presented == Presented::Put) {
+    exposed_ = false;
+    ++presented_;
   }
-  SDL_Rect changed{rect.x, band.first, rect.width, band.end - band.first};
-  if (canvas_ != nullptr && (whole || changed.h > 0)) {
-    SDL_Rect all{0, 0, surface->w, surface->h};
-    SDL_Rect& from = whole ? all : changed;
-    SDL_Rect to = from;
-    SDL_BlitSurface(canvas_, &from, surface, &to);
-  }
-  int result = 0;
-  if (whole) {
-    result = SDL_UpdateWindowSurface(window_);
-  } else if (changed.h > 0) {
-    result = SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
-  }
-  if (result != 0) {
-    // The surface went away under us (a resize on its way): start again from scratch.
-    layoutStale_ = true;
-    return;
-  }
-  shownDac_ = pc.dac();
-  shownGraphics_ = graphics;
-  shownValid_ = true;
-  exposed_ = false;
-  ++presented_;
 }
 
 std::unique_ptr<LiveHost> makeWindowHost(LiveHostSetup setup) { return std::make_unique<WindowHost>(std::move(setup)); }

@@ -17,12 +17,14 @@
 #include <vector>
 
 #include "host/common/controls_legend.h"
+#include "host/common/host_messages.h"
 #include "host/common/key_queue.h"
 #include "host/common/live_host.h"
+#include "host/common/overlay.h"
 #include "host/common/window_place.h"
 #include "host/window/controller.h"
 #include "host/window/keyboard.h"
-#include "host/window/window_scaler.h"
+#include "host/window/window_presenter.h"
 #include "host/window/x11_watch.h"
 
 namespace isles {
@@ -50,6 +52,15 @@ class WindowHost final : public LiveHost {
     return controlsLegend(keyboard_.keysInForce(), controller_->map().bindingsInForce());
   }
 
+  // A line for the player: on standard output (report) or standard error (warn), as the
+  // setup says, and over the picture for a few seconds (`shown`, or the line without the
+  // program's name).
+  void report(std::string_view line, std::string_view shown = {});
+  void warn(std::string_view line, std::string_view shown = {});
+  // The save state slot over the picture, for as long as a message shows (from when it
+  // is first shown).
+  void showSlot(SlotView slot);
+
  private:
   using Clock = std::chrono::steady_clock;
 
@@ -69,8 +80,10 @@ class WindowHost final : public LiveHost {
   void keepPlace();
   void keepFrameOnScreen();
   void waitWhileUnfocused(const Pc& pc);
+  void showHelp(const Pc& pc);
+  bool choosePresenter();
+  Overlay overlay();
   void present(const Pc& pc);
-  bool layOut(SDL_Surface* surface);
   void push(Pc& pc, uint64_t frame, uint8_t byte);
   void flushRecord();
   Clock::time_point dueTime(uint64_t ns) const;
@@ -86,24 +99,21 @@ class WindowHost final : public LiveHost {
   bool ownFullscreen_ = false;
   SDL_Rect windowedPlace_{};
 
-  // The picture is scaled by us straight into the window's surface. A surface that is not
-  // 32-bit (rare) gets the picture through a 32-bit canvas of the same size.
-  PictureScaler scaler_;
-  SDL_Surface* canvas_ = nullptr;
-  int surfaceWidth_ = 0;
-  int surfaceHeight_ = 0;
-  uint32_t surfaceFormat_ = 0;
-  Colours colours_{};        // the shown DAC in the surface's pixel format
-  bool layoutStale_ = true;  // the window's size changed: lay out and clear again
-  bool exposed_ = true;      // what the window showed was lost: put all of it again
-  // What was last put on the window, so that an unchanged picture costs a comparison and
-  // a changed one only the rows that differ.
-  bool shownValid_ = false;
-  bool shownGraphics_ = false;
-  std::array<uint8_t, 768> shownDac_{};
-  Picture shown_{};
+  std::unique_ptr<Presenter> presenter_;
+  bool exposed_ = true;  // what the window showed was lost: put all of it again
+
+  // What shows over the picture: messages, the controls while F1 holds the game still,
+  // the save state slot for a while after F5 to F9.
+  HostMessages messages_;
+  bool helpShown_ = false;
+  std::optional<SlotView> slot_;
+  std::optional<Clock::time_point> slotUntil_;  // from when it is first shown
 
   KeyQueue pendingKeys_;  // read from SDL, delivered at the next retraces
+  // What was pressed while the controls showed, held back from the game until let go:
+  // keys by their place, and the controller's keys.
+  std::array<bool, SDL_NUM_SCANCODES> swallowed_{};
+  std::vector<KeyCode> droppedKeys_;
   size_t nextScripted_ = 0;
   size_t nextControllerMove_ = 0;
   std::string title_;

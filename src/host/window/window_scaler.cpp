@@ -128,35 +128,136 @@ std::optional<RowSpan> changedRows(const Picture& before, const Pc& pc) {
   });
 }
 
-void PictureScaler::layOut(PictureRect rect) {
+std::optional<RowSpan> rowsWithColours(const Pc& pc, const std::array<bool, 256>& marked) {
+  if (pc.videoMode() != GraphicsMode) return std::nullopt;
+  const std::span<const uint8_t, Pc::VideoMemorySize> memory = pc.videoMemory();
+  const size_t start = size_t{pc.startAddress()} * 4;
+  return spanOfRows([&](int y) {
+    const size_t at = (start + static_cast<size_t>(y) * ScreenWidth) % Pc::VideoMemorySize;
+    const size_t head = std::min<size_t>(ScreenWidth, Pc::VideoMemorySize - at);
+    bool found = false;
+    for (size_t x = 0; x < head; ++x) found |= marked[memory[at + x]];
+    for (size_t x = 0; x < ScreenWidth - head; ++x) found |= marked[memory[x]];
+    return found;
+  });
+}
+
+std::optional<RowSpan> unite(std::optional<RowSpan> a, std::optional<RowSpan> b) {
+  if (a && a->first >= a->end) a.reset();
+  if (b && b->first >= b->end) b.reset();
+  if (!a) return b;
+  if (!b) return a;
+  return RowSpan{std::min(a->first, b->first), std::max(a->end, b->end)};
+}
+
+namespace {
+
+// Output pixel `i` of `outputs` where the picture is enlarged (outputs >= sources): the
+// source pixel it starts in, and how much of it (of 256) lies in the next one.
+struct AreaSample {
+  uint16_t source = 0;
+  uint16_t next = 0;
+};
+AreaSample areaSample(int i, int outputs, int sources) {
+  const int64_t first = int64_t{i} * sources / outputs;
+  // The part of the output pixel past the source pixel's end, in 1/(outputs*sources).
+  const int64_t over = (int64_t{i} + 1) * sources - (first + 1) * outputs;
+  const int64_t next = over <= 0 ? 0 : std::min<int64_t>(255, (over * 256 + sources / 2) / sources);
+  return {static_cast<uint16_t>(first), static_cast<uint16_t>(next)};
+}
+
+// Each byte of `a` and `b` mixed, `next` of 256 of `b`: any byte order of pixel.
+inline uint32_t mix(uint32_t a, uint32_t b, uint32_t next) {
+  const uint32_t keep = 256 - next;
+  const uint32_t rb = (((a & 0x00FF00FF) * keep + (b & 0x00FF00FF) * next) >> 8) & 0x00FF00FF;
+  const uint32_t ag = (((a >> 8) & 0x00FF00FF) * keep + ((b >> 8) & 0x00FF00FF) * next) & 0xFF00FF00;
+  return rb | ag;
+}
+
+// Half as bright, every byte.
+inline uint32_t darkened(uint32_t c) { return (c >> 1) & 0x7F7F7F7F; }
+
+}  // namespace
+
+void PictureScaler::layOut(PictureRect rect, PictureFilter filter) {
   rect_ = rect;
+  filter_ = filter;
   const int width = std::max(rect.width, 0);
   const int height = std::max(rect.height, 0);
   rect_.width = width;
   rect_.height = height;
-  sourceColumn_.resize(static_cast<size_t>(width));
+  // Mixing is for a picture enlarged: one shown smaller takes the nearest pixels.
+  const bool mixColumns = filter != PictureFilter::Nearest && width >= ScreenWidth;
+  const bool mixRows = filter == PictureFilter::Sharp && height >= ScreenHeight;
+  columns_.assign(static_cast<size_t>(width), {});
+  blendedColumns_ = false;
   for (int x = 0; x < width; ++x) {
-    sourceColumn_[static_cast<size_t>(x)] = static_cast<uint16_t>(sourceOf(x, width, ScreenWidth));
+    Sample& c = columns_[static_cast<size_t>(x)];
+    if (mixColumns) {
+      const AreaSample a = areaSample(x, width, ScreenWidth);
+      c = {a.source, a.next};
+    } else {
+      c.source = static_cast<uint16_t>(sourceOf(x, width, ScreenWidth));
+    }
+    blendedColumns_ = blendedColumns_ || c.next != 0;
   }
-  wholeFactor_ = width % ScreenWidth == 0 ? width / ScreenWidth : 0;
+  wholeFactor_ = !blendedColumns_ && width % ScreenWidth == 0 ? width / ScreenWidth : 0;
+  rows_.assign(static_cast<size_t>(height), {});
+  for (int y = 0; y < height; ++y) {
+    Sample& r = rows_[static_cast<size_t>(y)];
+    if (mixRows) {
+      const AreaSample a = areaSample(y, height, ScreenHeight);
+      r = {a.source, a.next};
+    } else {
+      r.source = static_cast<uint16_t>(sourceOf(y, height, ScreenHeight));
+    }
+  }
   // The source row of output row y never decreases with y: each source row owns one run
   // of output rows, empty when the picture is shown smaller than 320x200.
   int y = 0;
   for (int s = 0; s < ScreenHeight; ++s) {
-    while (y < height && sourceOf(y, height, ScreenHeight) < s) ++y;
+    while (y < height && rows_[static_cast<size_t>(y)].source < s) ++y;
     rowStart_[static_cast<size_t>(s)] = y;
   }
   rowStart_[ScreenHeight] = height;
+  if (filter == PictureFilter::Crt) {
+    for (int s = 0; s < ScreenHeight; ++s) {
+      const int top = rowStart_[static_cast<size_t>(s)], bottom = rowStart_[static_cast<size_t>(s) + 1];
+      const int run = bottom - top;
+      if (run < 2) continue;
+      const int dark = run >= 8 ? run / 4 : 1;
+      for (int d = bottom - dark; d < bottom; ++d) rows_[static_cast<size_t>(d)].dark = true;
+    }
+  }
+  mixes_ =
+      blendedColumns_ || std::any_of(rows_.begin(), rows_.end(), [](const Sample& r) { return r.next != 0 || r.dark; });
+  for (std::vector<uint32_t>& row : converted_) row.assign(mixes_ ? static_cast<size_t>(width) : 0, 0);
+  convertedRow_ = {-1, -1};
 }
 
 RowSpan PictureScaler::outputRows(RowSpan rows) const {
   const int first = std::clamp(rows.first, 0, int{ScreenHeight});
   const int end = std::clamp(rows.end, first, int{ScreenHeight});
-  return {rect_.y + rowStart_[static_cast<size_t>(first)], rect_.y + rowStart_[static_cast<size_t>(end)]};
+  int top = rowStart_[static_cast<size_t>(first)];
+  const int bottom = rowStart_[static_cast<size_t>(end)];
+  if (first == end) return {rect_.y + top, rect_.y + top};
+  // The row above may mix the first source row into the one before it.
+  if (top > 0 && rows_[static_cast<size_t>(top) - 1].next != 0) --top;
+  return {rect_.y + top, rect_.y + bottom};
 }
 
-void PictureScaler::draw(const Picture& picture, const Colours& paletteColours, std::span<uint8_t> image, size_t pitch,
-                         RowSpan rows) const {
+RowSpan PictureScaler::sourceRows(RowSpan imageRows) const {
+  const int height = rect_.height;
+  const int a = std::clamp(imageRows.first - rect_.y, 0, height);
+  const int b = std::clamp(imageRows.end - rect_.y, a, height);
+  if (a == b) return {};
+  const Sample& last = rows_[static_cast<size_t>(b) - 1];
+  const int end = last.source + 1 + (last.next != 0 ? 1 : 0);
+  return {rows_[static_cast<size_t>(a)].source, std::min(end, int{ScreenHeight})};
+}
+
+void PictureScaler::draw(const Picture& picture, const Colours& colours, std::span<uint8_t> image, size_t pitch,
+                         RowSpan rows) {
   if (rect_.width == 0 || rect_.height == 0) return;
   const size_t rowBytes = static_cast<size_t>(rect_.width) * PixelBytes;
   const size_t left = static_cast<size_t>(rect_.x) * PixelBytes;
@@ -167,30 +268,92 @@ void PictureScaler::draw(const Picture& picture, const Colours& paletteColours, 
   if (reinterpret_cast<uintptr_t>(image.data()) % alignof(uint32_t) != 0 || pitch % alignof(uint32_t) != 0) {
     throw std::invalid_argument("the image's rows are not aligned for 32-bit pixels");
   }
-  const Colours colours = paletteColours;
   const int first = std::clamp(rows.first, 0, int{ScreenHeight});
   const int end = std::clamp(rows.end, first, int{ScreenHeight});
+  if (first == end) return;
+  if (!mixes_) {
+    drawNearest(picture, colours, image.data(), pitch, first, end);
+  } else {
+    drawFiltered(picture, colours, image.data(), pitch, outputRows({first, end}));
+  }
+}
+
+void PictureScaler::convertColumns(const uint8_t* sourceRow, const Colours& colours, uint32_t* out) const {
+  SourceRow source;
+  std::memcpy(source.data(), sourceRow, ScreenWidth);
+  if (!blendedColumns_) {
+    switch (wholeFactor_) {
+      case 1: convertRow<1>(source, colours, out); return;
+      case 2: convertRow<2>(source, colours, out); return;
+      case 3: convertRow<3>(source, colours, out); return;
+      case 4: convertRow<4>(source, colours, out); return;
+      case 5: convertRow<5>(source, colours, out); return;
+      case 6: convertRow<6>(source, colours, out); return;
+      default:
+        for (size_t x = 0; x < columns_.size(); ++x) out[x] = colours[source[columns_[x].source]];
+        return;
+    }
+  }
+  for (size_t x = 0; x < columns_.size(); ++x) {
+    const Sample& c = columns_[x];
+    const uint32_t here = colours[source[c.source]];
+    out[x] = c.next == 0 ? here : mix(here, colours[source[c.source + 1u]], c.next);
+  }
+}
+
+void PictureScaler::drawNearest(const Picture& picture, const Colours& paletteColours, uint8_t* image, size_t pitch,
+                                int first, int end) {
+  // Row and colours are local copies, so the compiler knows the stores cannot change them.
+  const Colours colours = paletteColours;
+  const size_t rowBytes = static_cast<size_t>(rect_.width) * PixelBytes;
+  const size_t left = static_cast<size_t>(rect_.x) * PixelBytes;
   for (int s = first; s < end; ++s) {
     const int top = rowStart_[static_cast<size_t>(s)];
     const int bottom = rowStart_[static_cast<size_t>(s) + 1];
     if (top == bottom) continue;
-    SourceRow source;
-    std::memcpy(source.data(), picture.data() + static_cast<size_t>(s) * ScreenWidth, ScreenWidth);
-    uint8_t* const firstRow = image.data() + static_cast<size_t>(rect_.y + top) * pitch + left;
-    auto* const out = reinterpret_cast<uint32_t*>(firstRow);
-    switch (wholeFactor_) {
-      case 1: convertRow<1>(source, colours, out); break;
-      case 2: convertRow<2>(source, colours, out); break;
-      case 3: convertRow<3>(source, colours, out); break;
-      case 4: convertRow<4>(source, colours, out); break;
-      case 5: convertRow<5>(source, colours, out); break;
-      case 6: convertRow<6>(source, colours, out); break;
-      default:
-        for (size_t x = 0; x < sourceColumn_.size(); ++x) out[x] = colours[source[sourceColumn_[x]]];
-        break;
-    }
+    uint8_t* const firstRow = image + static_cast<size_t>(rect_.y + top) * pitch + left;
+    convertColumns(picture.data() + static_cast<size_t>(s) * ScreenWidth, colours,
+                   reinterpret_cast<uint32_t*>(firstRow));
     for (int y = top + 1; y < bottom; ++y) {
-      std::memcpy(image.data() + static_cast<size_t>(rect_.y + y) * pitch + left, firstRow, rowBytes);
+      std::memcpy(image + static_cast<size_t>(rect_.y + y) * pitch + left, firstRow, rowBytes);
+    }
+  }
+}
+
+void PictureScaler::drawFiltered(const Picture& picture, const Colours& paletteColours, uint8_t* image, size_t pitch,
+                                 RowSpan out) {
+  const Colours colours = paletteColours;
+  const size_t width = static_cast<size_t>(rect_.width);
+  const size_t left = static_cast<size_t>(rect_.x) * PixelBytes;
+  convertedRow_ = {-1, -1};
+  // Going down, the row to give way is the one above.
+  const auto converted = [&](int s) -> const uint32_t* {
+    for (size_t k = 0; k < 2; ++k) {
+      if (convertedRow_[k] == s) return converted_[k].data();
+    }
+    const size_t k = convertedRow_[0] < convertedRow_[1] ? 0 : 1;
+    convertColumns(picture.data() + static_cast<size_t>(s) * ScreenWidth, colours, converted_[k].data());
+    convertedRow_[k] = s;
+    return converted_[k].data();
+  };
+  const auto rowAt = [&](int y) {
+    return reinterpret_cast<uint32_t*>(image + static_cast<size_t>(rect_.y + y) * pitch + left);
+  };
+  const int top = out.first - rect_.y, bottom = out.end - rect_.y;
+  for (int y = top; y < bottom; ++y) {
+    const Sample& r = rows_[static_cast<size_t>(y)];
+    uint32_t* const to = rowAt(y);
+    if (r.next != 0) {
+      const uint32_t* const a = converted(r.source);
+      const uint32_t* const b = converted(r.source + 1);
+      for (size_t x = 0; x < width; ++x) to[x] = mix(a[x], b[x], r.next);
+    } else if (r.dark) {
+      const uint32_t* const a = converted(r.source);
+      for (size_t x = 0; x < width; ++x) to[x] = darkened(a[x]);
+    } else {
+      const Sample* const above = y > top ? &rows_[static_cast<size_t>(y) - 1] : nullptr;
+      const bool repeat = above != nullptr && above->source == r.source && above->next == 0 && !above->dark;
+      std::memcpy(to, repeat ? rowAt(y - 1) : converted(r.source), width * PixelBytes);
     }
   }
 }

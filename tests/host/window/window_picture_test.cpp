@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/window/window_presenter.h"
 #include "host/window/window_scaler.h"
 #include "pc/pc.h"
 
@@ -79,6 +80,54 @@ TEST(ChangedRowsInVideoMemory, TextModeShowsBlack) {
   Picture shown{};
   shown[10 * ScreenWidth] = 1;
   EXPECT_EQ(changedRows(shown, pc), (RowSpan{10, 11}));
+}
+
+void setColour(Pc& pc, uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
+  pc.out(0x3C8, index);
+  for (const uint8_t c : {r, g, b}) pc.out(0x3C9, c);
+}
+
+// After a picture is shown, a retrace draws again only the rows that look different: where
+// the picture changed, and where it holds a colour the DAC changed (the sea's, which turn
+// several times a second); everything after a change of mode or before anything was shown.
+TEST(PictureTracker, DrawsAgainOnlyTheRowsThatLookDifferent) {
+  QuietHost host;
+  Pc pc(host, std::filesystem::temp_directory_path());
+  pc.biosSetMode(0x13);
+  const auto vram = pc.videoMemory();
+  for (size_t i = 0; i < 64000; ++i) vram[i] = 1;
+  for (size_t y = 50; y < 60; ++y) vram[y * ScreenWidth + 7] = 42;  // the only pixels of colour 42
+  vram[150 * ScreenWidth + 300] = 43;
+
+  PictureTracker tracker;
+  EXPECT_TRUE(tracker.recolour(pc));
+  EXPECT_EQ(tracker.changes(pc), (RowSpan{0, ScreenHeight}));
+  tracker.copy(pc);
+  tracker.shown(pc);
+  EXPECT_FALSE(tracker.recolour(pc));
+  EXPECT_EQ(tracker.changes(pc), std::nullopt);
+
+  setColour(pc, 42, 10, 20, 30);
+  EXPECT_TRUE(tracker.recolour(pc));
+  EXPECT_EQ(tracker.changes(pc), (RowSpan{50, 60}));
+  setColour(pc, 43, 1, 1, 1);
+  vram[10 * ScreenWidth] = 2;
+  EXPECT_EQ(tracker.changes(pc), (RowSpan{10, 151}));
+  tracker.copy(pc);
+  tracker.shown(pc);
+  // A colour no pixel shows changes nothing to draw, though the colours are worked out again.
+  setColour(pc, 200, 63, 63, 63);
+  EXPECT_TRUE(tracker.recolour(pc));
+  EXPECT_EQ(tracker.changes(pc), std::nullopt);
+  tracker.shown(pc);
+
+  pc.biosSetMode(0x03);
+  EXPECT_EQ(tracker.changes(pc), (RowSpan{0, ScreenHeight}));
+  tracker.copy(pc);
+  tracker.shown(pc);
+  EXPECT_EQ(tracker.changes(pc), std::nullopt);
+  tracker.forget();
+  EXPECT_EQ(tracker.changes(pc), (RowSpan{0, ScreenHeight}));
 }
 
 }  // namespace

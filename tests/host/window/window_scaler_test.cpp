@@ -254,6 +254,192 @@ TEST(PictureScaler, RefusesAnImageTheRectangleDoesNotFit) {
   EXPECT_THROW(scaler.draw(picture, colours, roomy.bytes().subspan(1), roomy.pitch()), std::invalid_argument);
 }
 
+// ---------------------------------------------------------------- the filters
+
+// Colours of real pixels, each index its own, so that a mix of two shows as such.
+Colours pixelColours() {
+  Colours c{};
+  for (size_t i = 0; i < c.size(); ++i) {
+    c[i] = 0xFF000000u | static_cast<uint32_t>((i * 37) % 256) << 16 | static_cast<uint32_t>((i * 101) % 256) << 8 |
+           static_cast<uint32_t>((i * 173) % 256);
+  }
+  return c;
+}
+
+Picture variedPicture() {
+  Picture p{};
+  for (size_t i = 0; i < p.size(); ++i) p[i] = static_cast<uint8_t>((i * 7) ^ (i / ScreenWidth * 13));
+  return p;
+}
+
+// What output pixel i of n shows of m source pixels, by nearest: the one under its centre.
+int centreOf(int i, int n, int m) { return static_cast<int>((2 * int64_t{i} + 1) * m / (2 * int64_t{n})); }
+// Whether output pixel i of n lies across the edge between two of m source pixels.
+bool acrossAnEdge(int i, int n, int m) { return int64_t{i} * m / n != ((int64_t{i} + 1) * m - 1) / n; }
+
+uint32_t nearestAt(const Picture& picture, const Colours& colours, const PictureRect& r, int x, int y) {
+  const int sx = centreOf(x - r.x, r.width, ScreenWidth), sy = centreOf(y - r.y, r.height, ScreenHeight);
+  return colours[picture[size_t(sy) * ScreenWidth + size_t(sx)]];
+}
+
+Image drawn(const PictureRect& rect, PictureFilter filter, const Picture& picture, const Colours& colours) {
+  PictureScaler scaler;
+  scaler.layOut(rect, filter);
+  Image image(rect.x + rect.width + 2, rect.y + rect.height + 1);
+  scaler.draw(picture, colours, image.bytes(), image.pitch());
+  return image;
+}
+
+struct FilterCase {
+  PictureRect rect;
+  PictureFilter filter;
+};
+const char* filterName(PictureFilter f) {
+  return f == PictureFilter::Nearest ? "nearest" : f == PictureFilter::Sharp ? "sharp" : "crt";
+}
+void PrintTo(const FilterCase& c, std::ostream* os) {
+  *os << filterName(c.filter) << " at ";
+  PrintTo(c.rect, os);
+}
+std::string filterCaseName(const ::testing::TestParamInfo<FilterCase>& tc) {
+  const PictureRect& r = tc.param.rect;
+  return std::string(filterName(tc.param.filter)) + "_" + number(r.width) + "x" + number(r.height) + "_at" +
+         number(r.x) + "_" + number(r.y);
+}
+
+const std::vector<PictureRect> FilterRects{{0, 0, 960, 720},  {0, 0, 1024, 768}, {7, 5, 933, 700},   {0, 0, 640, 480},
+                                           {0, 0, 320, 240},  {0, 0, 640, 400},  {0, 0, 1600, 1200}, {3, 2, 160, 120},
+                                           {0, 0, 320, 1800}, {0, 0, 2890, 200}};
+
+std::vector<FilterCase> filterCases() {
+  std::vector<FilterCase> cases;
+  for (const PictureFilter f : {PictureFilter::Nearest, PictureFilter::Sharp, PictureFilter::Crt}) {
+    for (const PictureRect& r : FilterRects) cases.push_back({r, f});
+  }
+  return cases;
+}
+
+class Filters : public ::testing::TestWithParam<FilterCase> {};
+
+// Nearest: each output pixel the source pixel under its centre, exactly as before there
+// were filters. Sharp: the same wherever an output pixel lies inside one source pixel, and
+// where it lies across an edge a colour between those it lies across. Crt: nearest's rows,
+// sharp's columns, and the last row of each source row (a quarter of them from eight rows
+// on) at half the brightness. Nothing outside the picture's rectangle.
+TEST_P(Filters, ShowEachPixelAsTheFilterSays) {
+  const auto [rect, filter] = GetParam();
+  const Picture picture = variedPicture();
+  const Colours colours = pixelColours();
+  const Image image = drawn(rect, filter, picture, colours);
+  PictureScaler rows;
+  rows.layOut(rect);
+  size_t seams = 0, mixes = 0;  // pixels across an edge of two different colours, and those mixed
+  const bool enlargedAcross = rect.width >= ScreenWidth, enlargedDown = rect.height >= ScreenHeight;
+  for (int y = 0; y < image.height; ++y) {
+    const int sy = centreOf(y - rect.y, rect.height, ScreenHeight);
+    const RowSpan run = rows.outputRows({sy, sy + 1});
+    const int length = run.end - run.first;
+    const bool dark = filter == PictureFilter::Crt && length >= 2 && y >= run.end - (length >= 8 ? length / 4 : 1);
+    const bool seamDown =
+        filter == PictureFilter::Sharp && enlargedDown && acrossAnEdge(y - rect.y, rect.height, ScreenHeight);
+    for (int x = 0; x < image.width; ++x) {
+      const uint32_t got = image.at(x, y);
+      if (x < rect.x || y < rect.y || x >= rect.x + rect.width || y >= rect.y + rect.height) {
+        ASSERT_EQ(got, Image::Untouched) << x << "," << y;
+        continue;
+      }
+      const bool seamAcross =
+          filter != PictureFilter::Nearest && enlargedAcross && acrossAnEdge(x - rect.x, rect.width, ScreenWidth);
+      const uint32_t nearest = nearestAt(picture, colours, rect, x, y);
+      if (!seamAcross && !seamDown) {
+        ASSERT_EQ(got, dark ? (nearest >> 1) & 0x7F7F7F7Fu : nearest) << x << "," << y;
+        continue;
+      }
+      // Between the source pixels it lies across (before the crt's darkening).
+      const int sx0 = int(int64_t{x - rect.x} * ScreenWidth / rect.width);
+      const int sy0 = seamDown ? int(int64_t{y - rect.y} * ScreenHeight / rect.height) : sy;
+      std::vector<uint32_t> around;
+      for (const int dy : {0, seamDown ? 1 : 0}) {
+        for (const int dx : {0, seamAcross ? 1 : 0}) {
+          around.push_back(colours[picture[size_t(sy0 + dy) * ScreenWidth + size_t(sx0 + dx)]]);
+        }
+      }
+      if (std::any_of(around.begin(), around.end(), [&](uint32_t c) { return c != around.front(); })) {
+        ++seams;
+        if (std::none_of(around.begin(), around.end(),
+                         [&](uint32_t c) { return (dark ? (c >> 1) & 0x7F7F7F7Fu : c) == got; })) {
+          ++mixes;
+        }
+      }
+      for (const int shift : {0, 8, 16}) {
+        int low = 255, high = 0;
+        for (const uint32_t c : around) {
+          const int v = int((dark ? (c >> 1) & 0x7F7F7F7Fu : c) >> shift & 0xFF);
+          low = std::min(low, v);
+          high = std::max(high, v);
+        }
+        const int v = int(got >> shift & 0xFF);
+        ASSERT_TRUE(v >= low && v <= high) << x << "," << y << ": " << v << " not in " << low << " to " << high;
+      }
+    }
+  }
+  // Most pixels across an edge mix its two colours (a few lie almost wholly on one side).
+  EXPECT_GE(mixes * 4, seams * 3) << mixes << " of " << seams << " mixed";
+}
+
+// Drawing only the rows that changed leaves the same image as drawing everything, the
+// rows that mix a changed row with its neighbour included.
+TEST_P(Filters, DrawTheChangedRowsAsTheWholePicture) {
+  const auto [rect, filter] = GetParam();
+  const Colours colours = pixelColours();
+  const Picture before = variedPicture();
+  for (const RowSpan changed : {RowSpan{0, 1}, RowSpan{57, 59}, RowSpan{120, 121}, RowSpan{199, 200}}) {
+    Picture after = before;
+    for (int y = changed.first; y < changed.end; ++y) {
+      for (size_t x = 0; x < ScreenWidth; ++x) after[size_t(y) * ScreenWidth + x] ^= 0x5A;
+    }
+    PictureScaler scaler;
+    scaler.layOut(rect, filter);
+    Image partial(rect.x + rect.width, rect.y + rect.height), whole = partial;
+    scaler.draw(before, colours, partial.bytes(), partial.pitch());
+    scaler.draw(after, colours, partial.bytes(), partial.pitch(), changed);
+    scaler.draw(after, colours, whole.bytes(), whole.pitch());
+    ASSERT_EQ(partial.pixels, whole.pixels) << "rows " << changed.first << " to " << changed.end;
+  }
+}
+
+// The source rows under a band of the window, drawn again, draw all of that band again:
+// the overlay's painter relies on it.
+TEST_P(Filters, RedrawABandFromTheSourceRowsUnderIt) {
+  const auto [rect, filter] = GetParam();
+  PictureScaler scaler;
+  scaler.layOut(rect, filter);
+  for (int first = rect.y; first < rect.y + rect.height; first += std::max(1, rect.height / 37)) {
+    for (const int height : {1, 2, 7, 50}) {
+      const RowSpan band{first, std::min(first + height, rect.y + rect.height)};
+      const RowSpan source = scaler.sourceRows(band);
+      const RowSpan redrawn = scaler.outputRows(source);
+      ASSERT_LE(redrawn.first, band.first) << band.first << " to " << band.end;
+      ASSERT_GE(redrawn.end, band.end) << band.first << " to " << band.end;
+    }
+  }
+  EXPECT_EQ(scaler.sourceRows({0, 0}), (RowSpan{}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Filters, ::testing::ValuesIn(filterCases()), filterCaseName);
+
+// Where the picture is a whole number of pixels a pixel, sharp has no edge to mix across:
+// it is nearest, pixel for pixel.
+TEST(Filters, SharpAtWholeMultiplesIsNearest) {
+  const Picture picture = variedPicture();
+  const Colours colours = pixelColours();
+  for (const PictureRect& rect : {PictureRect{0, 0, 960, 600}, PictureRect{0, 60, 960, 600},
+                                  PictureRect{0, 0, 1600, 1200}, PictureRect{0, 0, 320, 200}}) {
+    EXPECT_EQ(drawn(rect, PictureFilter::Sharp, picture, colours).pixels,
+              drawn(rect, PictureFilter::Nearest, picture, colours).pixels);
+  }
+}
+
 // ---------------------------------------------------------------- change detection
 
 struct ChangeCase {
