@@ -5,8 +5,13 @@
 // linear to the window, which mixes two pixels only where a screen pixel lies across an
 // edge; crt's dark lines drawn over it. The overlay is a texture of its own, painted by
 // the CPU with premultiplied alpha and composited over the picture.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string_view>
 
 #include "host/window/window_presenter.h"
@@ -37,6 +42,29 @@ bool drawnByTheCpu(std::string name) {
     if (name.find(word) != std::string::npos) return true;
   }
   return false;
+}
+
+// Whether the window's X display can give a client the GPU at all: without the DRI
+// extensions (Xvfb, a display over the network) every OpenGL on it draws on the CPU. Asked
+// of the X server itself, so that no OpenGL is loaded to learn it. nullopt when the window
+// is not on X11. SDL loads Xlib; its function is taken from there.
+std::optional<bool> directRendering(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+  void* const xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (xlib == nullptr) return std::nullopt;
+  using QueryExtension = Bool (*)(Display*, const char*, int*, int*, int*);
+  const auto query = reinterpret_cast<QueryExtension>(dlsym(xlib, "XQueryExtension"));
+  bool found = false;
+  if (query != nullptr) {
+    for (const char* name : {"DRI3", "DRI2"}) {
+      int opcode = 0, event = 0, error = 0;
+      found = found || query(info.info.x11.display, name, &opcode, &event, &error) == True;
+    }
+  }
+  dlclose(xlib);
+  return query != nullptr ? std::optional(found) : std::nullopt;
 }
 
 class GpuPresenter final : public Presenter {
@@ -228,6 +256,12 @@ Presented GpuPresenter::present(const Pc& pc, const Overlay& overlay, bool whole
 
 std::unique_ptr<Presenter> makeGpuPresenter(SDL_Window* window, const WindowOptions& options, bool hardwareOnly,
                                             std::string& why) {
+  if (hardwareOnly && directRendering(window) == false) {
+    why = "the X display gives no direct rendering, so its OpenGL draws on the CPU";
+    return nullptr;
+  }
+  // SDL makes the window again for OpenGL if it was not made for it; the window it gives
+  // back is the same SDL window.
   SDL_Renderer* const renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
   if (renderer == nullptr) {
     why = SDL_GetError();

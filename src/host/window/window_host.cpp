@@ -138,10 +138,13 @@ WindowHost::WindowHost(Setup setup) : setup_(std::move(setup)), keeper_(setup_.w
       rect.h = place.height;
     }
   }
-  // A window the GPU may draw in is made for OpenGL from the start: SDL would otherwise
-  // make it again, under another X window, when the renderer comes.
-  const uint32_t gl = options.renderer != Renderer::Software ? SDL_WINDOW_OPENGL : 0;
-  window_ = SDL_CreateWindow(Title, rect.x, rect.y, rect.w, rect.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | gl);
+  window_ = SDL_CreateWindow(Title, rect.x, rect.y, rect.w, rect.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  // Who draws the picture is chosen before the window is watched or shown: SDL makes the
+  // window again, under another X window, for the GPU's renderer.
+  if (window_ != nullptr && !choosePresenter()) {
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+  }
   if (window_ != nullptr) {
     x11_ = std::make_unique<X11Watch>(window_);
     x11_->placeExactly();
@@ -151,7 +154,7 @@ WindowHost::WindowHost(Setup setup) : setup_(std::move(setup)), keeper_(setup_.w
   }
   // The pacing is ours, at 70 frames a second whatever the monitor does: the picture is
   // put on the window when a retrace begins, never waiting for the monitor's.
-  if (window_ == nullptr || !choosePresenter()) {
+  if (window_ == nullptr) {
     presenter_.reset();
     controller_.reset();
     x11_.reset();
