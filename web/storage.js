@@ -109,7 +109,14 @@ window.IslesStorage = (function () {
       };
       // Another tab with an older version open is asked to let go; until it does, the
       // time limit stands.
-      const opened = await timeLimited(requested(request), 'opening the browser\'s storage');
+      let opened;
+      try {
+        opened = await timeLimited(requested(request), 'opening the browser\'s storage');
+      } catch (e) {
+        // Opened after all, too late: let go of it.
+        request.onsuccess = () => request.result.close();
+        throw e;
+      }
       opened.onversionchange = () => { opened.close(); db = null; };
       opened.onclose = () => { db = null; };
       db = opened;
