@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/fnv1a.h"
+
 namespace isles {
 
 namespace {
@@ -16,15 +18,6 @@ constexpr std::array<uint8_t, 8> Magic{'I', 'S', 'L', 'E', 'S', 'D', 'A', 'T'};
 constexpr uint32_t FormatVersion = 1;
 constexpr size_t HeaderSize = 24;
 constexpr size_t PaletteEnd = PaletteSourceOffset + 768;
-
-uint64_t fnv1a(std::span<const uint8_t> bytes) {
-  uint64_t h = 0xcbf29ce484222325ull;
-  for (const uint8_t b : bytes) {
-    h ^= b;
-    h *= 0x100000001b3ull;
-  }
-  return h;
-}
 
 class Writer {
  public:

@@ -307,6 +307,8 @@ void forEachRecordField(R& r, F&& f) requires std::is_same_v<std::remove_const_t
 
 using Frame = std::array<uint8_t, FrameSize>;
 
+class LoopWatch;
+
 // The one context of a running game: its state, the writable copies of the two data
 // blocks that change at run time, the frame buffers, and the PC it runs on.
 struct Game {
@@ -323,6 +325,8 @@ struct Game {
   Frame backBuffer{};
   FarPtr keyboardRoutine{};
   FarPtr timerRoutine{};
+  // Told of the loops that wait on the player (game/loop_mark.h); none by default.
+  LoopWatch* loopWatch = nullptr;
 
   // The bytes of a bank, and of the current map record.
   uint8_t* bank(Bank b) { return b == Bank::MapBank ? mapBank.data() : areaBuffer.data(); }

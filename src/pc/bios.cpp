@@ -81,31 +81,31 @@ std::optional<uint16_t> translateMake(uint8_t scan, bool extended, bool shift) {
 
 void Pc::biosSetMode(uint8_t mode) {
   if (mode != GraphicsMode && mode != TextMode) return;  // no other mode is modelled
-  videoMode_ = mode;
-  crtc_[CrtcStartHigh] = 0;
-  crtc_[CrtcStartLow] = 0;
+  state_.videoMode = mode;
+  state_.crtc[CrtcStartHigh] = 0;
+  state_.crtc[CrtcStartLow] = 0;
   if (mode == GraphicsMode) videoMemory_.fill(0);
 }
 
 void Pc::biosTimerHandler() {
-  ++biosTicks_;
+  ++state_.biosTicks;
   out(InterruptController, EndOfInterrupt);
 }
 
 void Pc::biosKeyboardHandler() {
   const uint8_t code = in(KeyboardData);
   if (code == ExtendedPrefix) {
-    extendedPrefix_ = true;
+    state_.extendedPrefix = true;
   } else {
-    const bool extended = extendedPrefix_;
-    extendedPrefix_ = false;
+    const bool extended = state_.extendedPrefix;
+    state_.extendedPrefix = false;
     const uint8_t scan = code & static_cast<uint8_t>(~BreakBit);
     const bool released = (code & BreakBit) != 0;
     // With the prefix, 0x2A and 0x36 are the keyboard's fake shifts around cursor keys.
     if (!extended && (scan == LeftShift || scan == RightShift)) {
-      (scan == LeftShift ? shiftLeft_ : shiftRight_) = !released;
+      (scan == LeftShift ? state_.shiftLeft : state_.shiftRight) = !released;
     } else if (!released) {
-      if (const auto key = translateMake(scan, extended, shiftLeft_ || shiftRight_)) {
+      if (const auto key = translateMake(scan, extended, state_.shiftLeft || state_.shiftRight)) {
         biosStoreKey(*key);
       }
     }
@@ -114,9 +114,9 @@ void Pc::biosKeyboardHandler() {
 }
 
 void Pc::biosStoreKey(uint16_t key) {
-  if (biosKeyCount_ == BiosKeyBufferSize) return;  // full: the key is lost
-  biosKeys_[(biosKeyHead_ + biosKeyCount_) % BiosKeyBufferSize] = key;
-  ++biosKeyCount_;
+  if (state_.biosKeyCount == BiosKeyBufferSize) return;  // full: the key is lost
+  state_.biosKeys[(state_.biosKeyHead + state_.biosKeyCount) % BiosKeyBufferSize] = key;
+  ++state_.biosKeyCount;
 }
 
 }  // namespace isles

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string_view>
@@ -30,9 +31,9 @@ Pc::~Pc() {
 // --- DOS ---
 
 uint8_t Pc::dosReadChar() {
-  if (dosPendingScan_) {
-    const uint8_t scan = *dosPendingScan_;
-    dosPendingScan_.reset();
+  if (state_.dosPendingScan) {
+    const uint8_t scan = *state_.dosPendingScan;
+    state_.dosPendingScan.reset();
     return scan;
   }
   // DOS waits with interrupts enabled and gives the caller its own flag back.
@@ -40,17 +41,25 @@ uint8_t Pc::dosReadChar() {
     bool& flag;
     const bool saved;
     ~RestoreFlag() { flag = saved; }
-  } restore{interruptFlag_, interruptFlag_};
-  interruptFlag_ = true;
-  readingConsole_ = true;
-  const RestoreFlag reading{readingConsole_, false};
+  } restore{state_.interruptFlag, state_.interruptFlag};
+  state_.interruptFlag = true;
+  state_.readingConsole = true;
+  const RestoreFlag reading{state_.readingConsole, false};
   deliverPending();
-  while (biosKeyCount_ == 0) runNextEvent();
-  const uint16_t key = biosKeys_[biosKeyHead_];
-  biosKeyHead_ = static_cast<uint8_t>((biosKeyHead_ + 1) % BiosKeyBufferSize);
-  --biosKeyCount_;
+  if (state_.biosKeyCount == 0) {
+    host_.consoleWait(*this, ConsoleWait::Begins);
+    runNextEvent();
+    while (state_.biosKeyCount == 0) {
+      host_.consoleWait(*this, ConsoleWait::GoesOn);
+      runNextEvent();
+    }
+    host_.consoleWait(*this, ConsoleWait::Ends);
+  }
+  const uint16_t key = state_.biosKeys[state_.biosKeyHead];
+  state_.biosKeyHead = static_cast<uint8_t>((state_.biosKeyHead + 1) % BiosKeyBufferSize);
+  --state_.biosKeyCount;
   const uint8_t character = static_cast<uint8_t>(key & 0xFF);
-  if (character == 0) dosPendingScan_ = static_cast<uint8_t>(key >> 8);
+  if (character == 0) state_.dosPendingScan = static_cast<uint8_t>(key >> 8);
   return character;
 }
 
@@ -59,16 +68,16 @@ void Pc::dosPrint(const uint8_t* text) {
   size_t length = 0;
   while (length < 0xFFFF && text[length] != '$') ++length;
   const std::string_view s(reinterpret_cast<const char*>(text), length);
-  console_.append(s);
+  state_.console.append(s);
   host_.consoleText(s);
 }
 
-void Pc::dosSetVector(uint8_t vector, FarPtr routine) { vectors_[vector] = routine; }
+void Pc::dosSetVector(uint8_t vector, FarPtr routine) { state_.vectors[vector] = routine; }
 
-FarPtr Pc::dosGetVector(uint8_t vector) { return vectors_[vector]; }
+FarPtr Pc::dosGetVector(uint8_t vector) { return state_.vectors[vector]; }
 
 void Pc::dosExit(uint8_t code) {
-  exitCode_ = code;
+  state_.exitCode = code;
   throw ProgramExit{code};
 }
 
@@ -150,7 +159,7 @@ uint16_t errorFromErrno(int e) {
 
 }  // namespace
 
-DosResult Pc::dosCreate(const char* name, uint16_t attributes) {
+DosResult Pc::createFile(const char* name, uint16_t attributes) {
   (void)attributes;  // no attribute is kept on the host's files
   const auto target = resolve(name);
   if (!target) return fail(dos_error::PathNotFound);
@@ -180,7 +189,8 @@ DosResult Pc::dosCreate(const char* name, uint16_t attributes) {
   int fd = -1;
   std::filesystem::path temporary;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = currentDirectory_ / ("." + target->filename().string() + "." + std::to_string(tempCounter_++) + ".tmp");
+    temporary =
+        currentDirectory_ / ("." + target->filename().string() + "." + std::to_string(state_.tempCounter++) + ".tmp");
     fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return fail(errorFromErrno(errno));
   }
@@ -193,7 +203,7 @@ DosResult Pc::dosCreate(const char* name, uint16_t attributes) {
   return ok(*handle);
 }
 
-DosResult Pc::dosOpen(const char* name, uint8_t accessMode) {
+DosResult Pc::openFile(const char* name, uint8_t accessMode) {
   const auto target = resolve(name);
   if (!target) return fail(dos_error::PathNotFound);
   // Only reading is offered: writing goes through create, which never leaves a partial file.
@@ -220,7 +230,7 @@ DosResult Pc::dosOpen(const char* name, uint8_t accessMode) {
   return ok(*handle);
 }
 
-DosResult Pc::dosClose(uint16_t handle) {
+DosResult Pc::closeFile(uint16_t handle) {
   OpenFile* const f = file(handle);
   if (f == nullptr) return fail(dos_error::InvalidHandle);
   // A failed close still gives the handle back; a file being written is then dropped and
@@ -252,7 +262,7 @@ DosResult Pc::dosClose(uint16_t handle) {
   return committed ? ok(0) : fail(dos_error::WriteFault);
 }
 
-DosResult Pc::dosRead(uint16_t handle, uint8_t* buffer, uint16_t count) {
+DosResult Pc::readFile(uint16_t handle, uint8_t* buffer, uint16_t count) {
   OpenFile* const f = file(handle);
   if (f == nullptr) return fail(dos_error::InvalidHandle);
   if (failing(DosCall::Read)) return fail(dos_error::ReadFault);
@@ -267,7 +277,7 @@ DosResult Pc::dosRead(uint16_t handle, uint8_t* buffer, uint16_t count) {
   return ok(static_cast<uint16_t>(done));
 }
 
-DosResult Pc::dosWrite(uint16_t handle, const uint8_t* buffer, uint16_t count) {
+DosResult Pc::writeFile(uint16_t handle, const uint8_t* buffer, uint16_t count) {
   OpenFile* const f = file(handle);
   if (f == nullptr) return fail(dos_error::InvalidHandle);
   if (!f->created) return fail(dos_error::AccessDenied);
@@ -292,6 +302,52 @@ DosResult Pc::dosWrite(uint16_t handle, const uint8_t* buffer, uint16_t count) {
   // that stops a write before it has stored a byte is a write fault.
   if (done == 0 && error != ENOSPC && error != EFBIG) return fail(dos_error::WriteFault);
   return ok(static_cast<uint16_t>(done));
+}
+
+// --- the file services as the program calls them ---
+//
+// Each call is told to the host with what it gave; a host that replays a run answers it
+// instead, and then nothing on the disk is touched (a replay gives back a saved game's
+// reads as they were, and writes nothing again).
+
+std::optional<DosResult> Pc::replayed(DosCall call, uint8_t* buffer, uint16_t count) {
+  const std::optional<FileCall> r = host_.fileCallReplayed(call);
+  if (!r) return std::nullopt;
+  state_.tempCounter = r->tempCounter;
+  if (buffer != nullptr) std::copy_n(r->bytes.begin(), std::min<size_t>(r->bytes.size(), count), buffer);
+  return r->result;
+}
+
+DosResult Pc::made(DosCall call, DosResult result, const uint8_t* read) {
+  FileCall made{call, result, {}, state_.tempCounter};
+  if (read != nullptr && !result.carry) made.bytes.assign(read, read + result.ax);
+  host_.fileCallMade(made);
+  return result;
+}
+
+DosResult Pc::dosCreate(const char* name, uint16_t attributes) {
+  if (const auto r = replayed(DosCall::Create)) return *r;
+  return made(DosCall::Create, createFile(name, attributes));
+}
+
+DosResult Pc::dosOpen(const char* name, uint8_t accessMode) {
+  if (const auto r = replayed(DosCall::Open)) return *r;
+  return made(DosCall::Open, openFile(name, accessMode));
+}
+
+DosResult Pc::dosClose(uint16_t handle) {
+  if (const auto r = replayed(DosCall::Close)) return *r;
+  return made(DosCall::Close, closeFile(handle));
+}
+
+DosResult Pc::dosRead(uint16_t handle, uint8_t* buffer, uint16_t count) {
+  if (const auto r = replayed(DosCall::Read, buffer, count)) return *r;
+  return made(DosCall::Read, readFile(handle, buffer, count), buffer);
+}
+
+DosResult Pc::dosWrite(uint16_t handle, const uint8_t* buffer, uint16_t count) {
+  if (const auto r = replayed(DosCall::Write)) return *r;
+  return made(DosCall::Write, writeFile(handle, buffer, count));
 }
 
 }  // namespace isles

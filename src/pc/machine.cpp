@@ -61,8 +61,8 @@ uint64_t timerTick(uint64_t tick) {
 
 Pc::Pc(Host& host, std::filesystem::path currentDirectory)
     : host_(host), currentDirectory_(std::move(currentDirectory)) {
-  vectors_[TimerVector] = registerRoutine([this] { biosTimerHandler(); });
-  vectors_[KeyboardVector] = registerRoutine([this] { biosKeyboardHandler(); });
+  state_.vectors[TimerVector] = registerRoutine([this] { biosTimerHandler(); });
+  state_.vectors[KeyboardVector] = registerRoutine([this] { biosKeyboardHandler(); });
 }
 
 // --- CPU ---
@@ -70,14 +70,14 @@ Pc::Pc(Host& host, std::filesystem::path currentDirectory)
 uint8_t Pc::in(uint16_t port) {
   switch (port) {
     case KeyboardData: {
-      const uint8_t value = port60_;
-      outputBufferFull_ = false;
+      const uint8_t value = state_.port60;
+      state_.outputBufferFull = false;
       loadKeyboardController();
       return value;
     }
-    case KeyboardStatus: return outputBufferFull_ ? 0x01 : 0x00;
-    case CrtcIndex: return crtcIndex_;
-    case CrtcData: return crtcIndex_ < crtc_.size() ? crtc_[crtcIndex_] : FloatingBus;
+    case KeyboardStatus: return state_.outputBufferFull ? 0x01 : 0x00;
+    case CrtcIndex: return state_.crtcIndex;
+    case CrtcData: return state_.crtcIndex < state_.crtc.size() ? state_.crtc[state_.crtcIndex] : FloatingBus;
     case InputStatus1: {
       // The bit as it is now; then the wait a polling loop would spend until it changes.
       const bool bit = retraceBit();
@@ -94,36 +94,36 @@ void Pc::out(uint16_t port, uint8_t value) {
       if (value == EndOfInterrupt) endOfInterrupt();
       break;
     case DacWriteIndex:
-      dacWriteIndex_ = value;
-      dacComponent_ = 0;
+      state_.dacWriteIndex = value;
+      state_.dacComponent = 0;
       break;
     case DacData:
-      dac_[size_t{dacWriteIndex_} * 3 + dacComponent_] = value & 0x3F;
-      if (++dacComponent_ == 3) {
-        dacComponent_ = 0;
-        dacWriteIndex_ = static_cast<uint8_t>(dacWriteIndex_ + 1);  // wraps at 256
+      state_.dac[size_t{state_.dacWriteIndex} * 3 + state_.dacComponent] = value & 0x3F;
+      if (++state_.dacComponent == 3) {
+        state_.dacComponent = 0;
+        state_.dacWriteIndex = static_cast<uint8_t>(state_.dacWriteIndex + 1);  // wraps at 256
       }
       break;
-    case CrtcIndex: crtcIndex_ = value; break;
+    case CrtcIndex: state_.crtcIndex = value; break;
     case CrtcData:
-      if (crtcIndex_ < crtc_.size()) crtc_[crtcIndex_] = value;
+      if (state_.crtcIndex < state_.crtc.size()) state_.crtc[state_.crtcIndex] = value;
       break;
     default: break;
   }
 }
 
-void Pc::cli() { interruptFlag_ = false; }
+void Pc::cli() { state_.interruptFlag = false; }
 
 void Pc::sti() {
-  interruptFlag_ = true;
+  state_.interruptFlag = true;
   deliverPending();
 }
 
 void Pc::hlt() {
-  const uint64_t before = deliveries_;
+  const uint64_t before = state_.deliveries;
   deliverPending();
   // With interrupts disabled the processor still wakes when the controller raises a line.
-  const auto woken = [&] { return deliveries_ != before || (!interruptFlag_ && irqRequested()); };
+  const auto woken = [&] { return state_.deliveries != before || (!state_.interruptFlag && irqRequested()); };
   while (!woken()) runNextEvent();
 }
 
@@ -134,21 +134,23 @@ FarPtr Pc::registerRoutine(std::function<void()> routine) {
 
 // --- clock and events ---
 
-uint64_t Pc::nextEventTime() const { return std::min(timing::retraceStart(nextFrame_), timing::timerTick(nextTick_)); }
+uint64_t Pc::nextEventTime() const {
+  return std::min(timing::retraceStart(state_.nextFrame), timing::timerTick(state_.nextTick));
+}
 
 void Pc::runNextEvent() {
   const uint64_t t = nextEventTime();
-  if (t > now_) {
+  if (t > state_.now) {
     host_.pace(*this, t);
-    now_ = t;
+    state_.now = t;
   }
   // A retrace and a tick at the same instant: the retrace first.
-  if (timing::retraceStart(nextFrame_) == t) {
-    const uint64_t f = nextFrame_++;
-    lastFrame_ = f;
+  if (timing::retraceStart(state_.nextFrame) == t) {
+    const uint64_t f = state_.nextFrame++;
+    state_.lastFrame = f;
     host_.retrace(*this, f);
   } else {
-    ++nextTick_;
+    ++state_.nextTick;
     raise(Irq::Timer);
   }
   deliverPending();
@@ -156,32 +158,32 @@ void Pc::runNextEvent() {
 
 void Pc::advanceTo(uint64_t target) {
   while (nextEventTime() <= target) runNextEvent();
-  if (target > now_) {
+  if (target > state_.now) {
     host_.pace(*this, target);
-    now_ = target;
+    state_.now = target;
   }
 }
 
-bool Pc::retraceBit() const { return lastFrame_ && now_ < retraceEnd(*lastFrame_); }
+bool Pc::retraceBit() const { return state_.lastFrame && state_.now < retraceEnd(*state_.lastFrame); }
 
 uint64_t Pc::nextRetraceChange() const {
-  return retraceBit() ? retraceEnd(*lastFrame_) : timing::retraceStart(nextFrame_);
+  return retraceBit() ? retraceEnd(*state_.lastFrame) : timing::retraceStart(state_.nextFrame);
 }
 
 // --- interrupt controller ---
 
 bool Pc::irqRequested() const {
-  for (size_t i = 0; i < pending_.size(); ++i) {
-    if (pending_[i] && !inService_[i]) return true;
+  for (size_t i = 0; i < state_.pending.size(); ++i) {
+    if (state_.pending[i] && !state_.inService[i]) return true;
   }
   return false;
 }
 
 std::optional<Pc::Irq> Pc::deliverable() const {
-  if (!interruptFlag_) return std::nullopt;
+  if (!state_.interruptFlag) return std::nullopt;
   // The lower line number outranks: the timer before the keyboard.
-  for (size_t i = 0; i < pending_.size(); ++i) {
-    if (pending_[i] && !inService_[i]) return static_cast<Irq>(i);
+  for (size_t i = 0; i < state_.pending.size(); ++i) {
+    if (state_.pending[i] && !state_.inService[i]) return static_cast<Irq>(i);
   }
   return std::nullopt;
 }
@@ -192,18 +194,18 @@ void Pc::deliverPending() {
 
 void Pc::deliver(Irq irq) {
   const size_t line = static_cast<size_t>(irq);
-  pending_[line] = false;
-  inService_[line] = true;
-  ++deliveries_;
+  state_.pending[line] = false;
+  state_.inService[line] = true;
+  ++state_.deliveries;
   const uint8_t vector = irq == Irq::Timer ? TimerVector : KeyboardVector;
-  const FarPtr target = vectors_[vector];
+  const FarPtr target = state_.vectors[vector];
   // The flags pushed by the interrupt come back with the iret, also when the run is
   // unwound from inside the routine.
   struct Iret {
     bool& flag;
     ~Iret() { flag = true; }
-  } iret{interruptFlag_};
-  interruptFlag_ = false;
+  } iret{state_.interruptFlag};
+  state_.interruptFlag = false;
   // A vector that points at no routine of ours behaves as a bare iret.
   if (target.segment == RoutineSegment && target.offset < routines_.size()) {
     routines_[target.offset]();
@@ -212,9 +214,9 @@ void Pc::deliver(Irq irq) {
 
 void Pc::endOfInterrupt() {
   // An end of interrupt that names no line ends the highest-priority line in service.
-  for (size_t i = 0; i < inService_.size(); ++i) {
-    if (inService_[i]) {
-      inService_[i] = false;
+  for (size_t i = 0; i < state_.inService.size(); ++i) {
+    if (state_.inService[i]) {
+      state_.inService[i] = false;
       break;
     }
   }
@@ -224,19 +226,21 @@ void Pc::endOfInterrupt() {
 // --- keyboard controller ---
 
 void Pc::loadKeyboardController() {
-  if (outputBufferFull_ || keyQueue_.empty()) return;
-  port60_ = keyQueue_.front();
-  keyQueue_.pop_front();
-  outputBufferFull_ = true;
+  if (state_.outputBufferFull || state_.keyQueue.empty()) return;
+  state_.port60 = state_.keyQueue.front();
+  state_.keyQueue.pop_front();
+  state_.outputBufferFull = true;
   raise(Irq::Keyboard);
 }
 
 // --- VGA ---
 
-uint16_t Pc::startAddress() const { return static_cast<uint16_t>((crtc_[CrtcStartHigh] << 8) | crtc_[CrtcStartLow]); }
+uint16_t Pc::startAddress() const {
+  return static_cast<uint16_t>((state_.crtc[CrtcStartHigh] << 8) | state_.crtc[CrtcStartLow]);
+}
 
 void Pc::displayedPicture(std::span<uint8_t, 64000> out) const {
-  if (videoMode_ != GraphicsMode) {
+  if (state_.videoMode != GraphicsMode) {
     // Text mode shows no picture of video memory.
     std::fill(out.begin(), out.end(), uint8_t{0});
     return;

@@ -45,6 +45,13 @@ struct ProgramExit {
   uint8_t code = 0;
 };
 
+enum class DosCall : uint8_t;
+struct DosResult;
+struct FileCall;
+
+// The steps of a wait for a key in DOS function 07h, as the host is told of them.
+enum class ConsoleWait : uint8_t { Begins, GoesOn, Ends };
+
 // What connects the PC to the world: pacing, key events, and where output goes.
 class Host {
  public:
@@ -59,6 +66,23 @@ class Host {
   virtual void consoleText(std::string_view text) { (void)text; }
   // A file written through the DOS services is now in place under its name (the save).
   virtual void fileCommitted() {}
+
+  // What a host that keeps the running game to go back to is told, and may answer (see
+  // host/common/state_keeper.h); the others leave these as they are.
+  //
+  // A byte was given to the keyboard controller (Pc::pushKeyByte).
+  virtual void keyByteQueued(Pc& pc, uint8_t byte) { (void)pc, (void)byte; }
+  // The program waits in DOS function 07h: told as the wait begins, before each further
+  // event it waits through, and when a key has come. The machine is between events.
+  virtual void consoleWait(Pc& pc, ConsoleWait step) { (void)pc, (void)step; }
+  // A DOS file call has been made, and this is what it gave.
+  virtual void fileCallMade(const FileCall& call) { (void)call; }
+  // A host replaying a run answers a file call with what it gave then, and the disk is not
+  // touched; nullopt: the call is made.
+  virtual std::optional<FileCall> fileCallReplayed(DosCall call);
+  // The run goes on from another moment than the one the host last saw (a state was put
+  // back): a paced host takes up its pacing from here.
+  virtual void resumed(Pc& pc) { (void)pc; }
 };
 
 enum class DosCall : uint8_t {
@@ -79,7 +103,22 @@ enum class DosCall : uint8_t {
 struct DosResult {
   bool carry = false;
   uint16_t ax = 0;
+  friend bool operator==(const DosResult&, const DosResult&) = default;
 };
+
+// One call of the DOS file services and what it gave.
+struct FileCall {
+  DosCall call = DosCall::Open;
+  DosResult result;
+  std::vector<uint8_t> bytes;  // what a read gave
+  uint32_t tempCounter = 0;    // the machine's count of temporary names after the call
+  friend bool operator==(const FileCall&, const FileCall&) = default;
+};
+
+inline std::optional<FileCall> Host::fileCallReplayed(DosCall call) {
+  (void)call;
+  return std::nullopt;
+}
 
 // DOS error codes the file services report.
 namespace dos_error {
@@ -102,6 +141,52 @@ uint64_t retraceStart(uint64_t frame);
 uint64_t timerTick(uint64_t tick);
 }  // namespace timing
 
+// Everything of the machine that changes while it runs, but video memory (Pc::videoMemory
+// has it) and the files open: a moment of it to go back to. Its host, its current
+// directory and the routines its vector table can point at are the machine's own and stay.
+struct PcState {
+  uint64_t now = 0;
+  uint64_t nextFrame = 0;  // retrace not yet begun
+  std::optional<uint64_t> lastFrame;
+  uint64_t nextTick = 1;
+  bool interruptFlag = true;
+  std::array<bool, 2> pending{};
+  std::array<bool, 2> inService{};
+  uint64_t deliveries = 0;  // interrupts delivered so far, for hlt
+  std::array<FarPtr, 256> vectors{};
+
+  std::array<uint8_t, 768> dac{};
+  uint8_t dacWriteIndex = 0;
+  uint8_t dacComponent = 0;
+  uint8_t crtcIndex = 0;
+  std::array<uint8_t, 0x19> crtc{};
+  uint8_t videoMode = 0x03;
+
+  std::deque<uint8_t> keyQueue;
+  uint8_t port60 = 0;
+  bool outputBufferFull = false;
+
+  // The BIOS's
+  uint32_t biosTicks = 0;
+  bool shiftLeft = false, shiftRight = false, extendedPrefix = false;
+  // Keys typed and not yet read: character code in the low byte, scan code in the high.
+  std::array<uint16_t, 16> biosKeys{};
+  uint8_t biosKeyHead = 0;
+  uint8_t biosKeyCount = 0;
+  std::optional<uint8_t> dosPendingScan;  // second code of a key without a character
+  bool readingConsole = false;
+
+  std::string console;
+  std::optional<uint8_t> exitCode;
+  uint32_t tempCounter = 0;  // temporary names given to files being created
+
+  friend bool operator==(const PcState&, const PcState&) = default;
+};
+
+// Why a machine could not be in this state (a clock out of step with itself, an index past
+// its array, a key buffer over its size), or nullopt: Pc::restore takes only such states.
+std::optional<std::string> unsoundPcState(const PcState& state);
+
 class Pc {
  public:
   static constexpr size_t VideoMemorySize = 65536;
@@ -120,7 +205,7 @@ class Pc {
   void sti();  // delivers any interrupt that is pending
   // Waits for the next interrupt; with interrupts enabled it has been handled on return.
   void hlt();
-  bool interruptsEnabled() const { return interruptFlag_; }
+  bool interruptsEnabled() const { return state_.interruptFlag; }
 
   // Code the vector table can point at. The routine runs as an interrupt handler:
   // interrupts disabled, and it must end the interrupt itself (out 0x20, 0x20).
@@ -155,20 +240,27 @@ class Pc {
   // --- host side ---
   // One byte of a key event; it falls due now, after any bytes already waiting.
   void pushKeyByte(uint8_t byte) {
-    keyQueue_.push_back(byte);
+    state_.keyQueue.push_back(byte);
+    host_.keyByteQueued(*this, byte);
     loadKeyboardController();
   }
-  uint64_t now() const { return now_; }
+  // The machine as it is now, and back to such a moment (with no file open, and a state
+  // unsoundPcState accepts: throws std::invalid_argument otherwise). Video memory is
+  // read and written through videoMemory().
+  PcState state() const;
+  void restore(const PcState& state);
+  size_t openFiles() const;
+  uint64_t now() const { return state_.now; }
   // The number of the last retrace that has begun; nullopt before retrace 0.
-  std::optional<uint64_t> frame() const { return lastFrame_; }
-  uint8_t videoMode() const { return videoMode_; }
+  std::optional<uint64_t> frame() const { return state_.lastFrame; }
+  uint8_t videoMode() const { return state_.videoMode; }
   // Whether the program waits in DOS function 07h for a key from the console.
-  bool readingConsole() const { return readingConsole_; }
-  const std::array<uint8_t, 768>& dac() const { return dac_; }
+  bool readingConsole() const { return state_.readingConsole; }
+  const std::array<uint8_t, 768>& dac() const { return state_.dac; }
   uint16_t startAddress() const;
-  const std::string& console() const { return console_; }
-  std::optional<uint8_t> exitCode() const { return exitCode_; }
-  uint32_t biosTickCount() const { return biosTicks_; }
+  const std::string& console() const { return state_.console; }
+  std::optional<uint8_t> exitCode() const { return state_.exitCode; }
+  uint32_t biosTickCount() const { return state_.biosTicks; }
   const std::filesystem::path& currentDirectory() const { return currentDirectory_; }
   // The current directory is made (for its owner alone) by the first create that needs
   // it, as a player's own save folder is.
@@ -179,7 +271,7 @@ class Pc {
  private:
   enum class Irq : uint8_t { Timer = 0, Keyboard = 1 };
   struct OpenFile;
-  static constexpr size_t BiosKeyBufferSize = 16;
+  static constexpr size_t BiosKeyBufferSize = std::tuple_size_v<decltype(PcState::biosKeys)>;
   static constexpr size_t MaxOpenFiles = 15;  // handles 5 to 19, as a DOS process has
 
   void advanceTo(uint64_t target);  // runs events up to and including `target`
@@ -189,7 +281,7 @@ class Pc {
   std::optional<Irq> deliverable() const;
   bool irqRequested() const;
   void deliver(Irq irq);
-  void raise(Irq irq) { pending_[static_cast<size_t>(irq)] = true; }
+  void raise(Irq irq) { state_.pending[static_cast<size_t>(irq)] = true; }
   void endOfInterrupt();
   void loadKeyboardController();
   bool retraceBit() const;
@@ -197,6 +289,13 @@ class Pc {
   void biosKeyboardHandler();
   void biosTimerHandler();
   void biosStoreKey(uint16_t key);
+  std::optional<DosResult> replayed(DosCall call, uint8_t* buffer = nullptr, uint16_t count = 0);
+  DosResult made(DosCall call, DosResult result, const uint8_t* read = nullptr);
+  DosResult createFile(const char* name, uint16_t attributes);
+  DosResult openFile(const char* name, uint8_t accessMode);
+  DosResult closeFile(uint16_t handle);
+  DosResult readFile(uint16_t handle, uint8_t* buffer, uint16_t count);
+  DosResult writeFile(uint16_t handle, const uint8_t* buffer, uint16_t count);
   std::optional<std::filesystem::path> resolve(const char* name) const;
   bool failing(DosCall call) const { return dosFailure_ && dosFailure_(call); }
   OpenFile* file(uint16_t handle) const;
@@ -205,44 +304,11 @@ class Pc {
 
   Host& host_;
   std::filesystem::path currentDirectory_;
-  uint64_t now_ = 0;
-  uint64_t nextFrame_ = 0;  // retrace not yet begun
-  std::optional<uint64_t> lastFrame_;
-  uint64_t nextTick_ = 1;
-  bool interruptFlag_ = true;
-  std::array<bool, 2> pending_{};
-  std::array<bool, 2> inService_{};
-  uint64_t deliveries_ = 0;  // interrupts delivered so far, for hlt
-  std::array<FarPtr, 256> vectors_{};
+  PcState state_;
   std::vector<std::function<void()>> routines_;
-
   std::array<uint8_t, VideoMemorySize> videoMemory_{};
-  std::array<uint8_t, 768> dac_{};
-  uint8_t dacWriteIndex_ = 0;
-  uint8_t dacComponent_ = 0;
-  uint8_t crtcIndex_ = 0;
-  std::array<uint8_t, 0x19> crtc_{};
-  uint8_t videoMode_ = 0x03;
-
-  std::deque<uint8_t> keyQueue_;
-  uint8_t port60_ = 0;
-  bool outputBufferFull_ = false;
-
-  // BIOS state
-  uint32_t biosTicks_ = 0;
-  bool shiftLeft_ = false, shiftRight_ = false, extendedPrefix_ = false;
-  // Keys typed and not yet read: character code in the low byte, scan code in the high.
-  std::array<uint16_t, BiosKeyBufferSize> biosKeys_{};
-  uint8_t biosKeyHead_ = 0;
-  uint8_t biosKeyCount_ = 0;
-  std::optional<uint8_t> dosPendingScan_;  // second code of a key without a character
-  bool readingConsole_ = false;
-
-  std::string console_;
-  std::optional<uint8_t> exitCode_;
   std::function<bool(DosCall)> dosFailure_;
   std::vector<std::unique_ptr<OpenFile>> files_;  // index = handle - 5
-  uint32_t tempCounter_ = 0;
   bool makeDirectory_ = false;
 };
 

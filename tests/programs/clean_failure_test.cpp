@@ -149,6 +149,25 @@ std::string noise(size_t n) {
 const std::string MiB = std::to_string(MaxInputScriptBytes >> 20);
 const std::string KeyBytes = std::to_string(MaxScriptKeyBytes);
 
+// A save state of frame 150 as `name`, its header line passed through `edit`; made by the
+// program itself in a folder of its own.
+void makeState(const fs::path& file, const std::function<std::string(std::string)>& edit = {}) {
+  const TempDir work("isles-clean-failure-state");
+  ASSERT_EQ(runChild(ISLES_BINARY, {"--headless", "--frames", "150", "--save-state", "s.state"}, work.path, {},
+                     work.path / "out"),
+            0);
+  std::string bytes = readText(work.path / "s.state");
+  if (edit) {
+    const size_t end = bytes.find('\n');
+    bytes = edit(bytes.substr(0, end)) + bytes.substr(end);
+  }
+  writeText(file, bytes);
+}
+
+std::string replaced(std::string line, const std::string& from, const std::string& to) {
+  return line.replace(line.find(from), from.size(), to);
+}
+
 // clang-format off
 std::vector<OddCase> oddCases() {
   return {
@@ -222,6 +241,52 @@ std::vector<OddCase> oddCases() {
       {"AFailedDumpKeepsTheScreenshot", [](const fs::path& d) { makeFullDevice(d / "full"); },
        {"--headless", "--frames", "3", "--dump-state", "full", "--screenshot", "p.png"}, 1,
        "isles: the state dump 'full' could not be written completely", {"p.png"}},
+
+      // Save states that cannot be loaded: nothing runs, nothing is written, the file stays.
+      {"LoadStateEmpty", [](const fs::path& d) { writeText(d / "e.state", ""); },
+       {"--headless", "--load-state", "e.state", "--dump-state", "d.json"}, 2,
+       "isles: cannot load the state 'e.state': it is empty"},
+      {"LoadStateMissing", {}, {"--headless", "--load-state", "no.state", "--frames", "200"}, 2,
+       "isles: cannot load the state 'no.state': there is no such file"},
+      {"LoadStateIsADirectory", [](const fs::path& d) { fs::create_directory(d / "s.state"); },
+       {"--headless", "--load-state", "s.state", "--frames", "200"}, 2,
+       "isles: cannot load the state 's.state': it is a directory, not a file"},
+      {"LoadStateIsAFifo", [](const fs::path& d) { makeFifo(d / "s.fifo"); },
+       {"--headless", "--load-state", "s.fifo", "--frames", "200"}, 2,
+       "isles: cannot load the state 's.fifo': it is a FIFO, not a file"},
+      {"LoadStateOfNoise", [](const fs::path& d) { writeText(d / "n.state", noise(4096)); },
+       {"--headless", "--load-state", "n.state", "--frames", "200"}, 2,
+       "isles: cannot load the state 'n.state': it is not a save state of Isles"},
+      {"LoadStateOfAnotherVersion",
+       [](const fs::path& d) {
+         makeState(d / "s.state", [](std::string l) { return replaced(l, "version=1.0.0", "version=0.9.0"); });
+       },
+       {"--headless", "--load-state", "s.state", "--frames", "200", "--dump-state", "d.json"}, 2,
+       "isles: cannot load the state 's.state': it was saved by Isles 0.9.0; this is Isles 1.0.0"},
+      {"LoadStateOfAVersionOfControlBytes",
+       [](const fs::path& d) {
+         makeState(d / "s.state", [](std::string l) { return replaced(l, "version=1.0.0", "version=1\x1b[2J"); });
+       },
+       {"--headless", "--load-state", "s.state", "--frames", "200"}, 2,
+       "isles: cannot load the state 's.state': its header is damaged"},
+      {"LoadStateWithAnotherChecksum",
+       [](const fs::path& d) {
+         makeState(d / "s.state", [](std::string l) { return l.substr(0, l.size() - 16) + "0000000000000000"; });
+       },
+       {"--headless", "--load-state", "s.state", "--frames", "200"}, 2,
+       "isles: cannot load the state 's.state': it is damaged (its checksum does not match)"},
+      {"FramesBeforeTheState", [](const fs::path& d) { makeState(d / "s.state"); },
+       {"--headless", "--load-state", "s.state", "--frames", "149"}, 2,
+       "isles: --frames 149 is before the state's frame 150"},
+      {"StateWithATimedemo", [](const fs::path& d) { writeText(d / "d.txt", "1 tap A\n"); },
+       {"--timedemo", "d.txt", "--save-state", "s.state"}, 2,
+       "isles: --timedemo plays its demo from power-on; it takes no state (see --help)"},
+
+      // A save state that cannot be written once the run is over.
+      {"SaveStateAfterTheGameEnded",
+       [](const fs::path& d) { writeText(d / "q.txt", "0 type A\n4 tap Enter\n20 tap Esc\n40 tap Z\n"); },
+       {"--headless", "--input", "q.txt", "--frames", "200", "--save-state", "s.state"}, 1,
+       "isles: no state is written to 's.state': the game had ended before the run did"},
 
       // Files and folders the options name that cannot be used: refused before anything
       // runs (before a window would open), exit code 2.

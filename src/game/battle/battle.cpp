@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "game/inventory/inventory.h"
+#include "game/loop_mark.h"
 #include "game/movement/movement.h"
 #include "game/render/render.h"
 #include "game/world/world.h"
@@ -127,7 +128,9 @@ void startBattle(Game& g) {
   resetWorkPalette(g);
   s.battleMode = 1;
 
+  const LoopMark mark(g, Loop::Battle);
   do {
+    mark.passBegins();
     movePlayer(g);
     clearBelowMap(g.backBuffer);
     drawMap(g);

@@ -3,6 +3,7 @@
 // answers, and the highlighted menu line the inventory list draws too.
 #include "game/interact/interact.h"
 #include "game/inventory/inventory.h"
+#include "game/loop_mark.h"
 #include "game/movement/movement.h"
 #include "game/render/render.h"
 
@@ -71,7 +72,9 @@ void runConversation(Game& g) {
   }
   s.partnerText = partner->textIndex;
 
+  const LoopMark mark(g, Loop::Conversation);
   for (;;) {
+    mark.passBegins();
     drawView(g);
     drawConversation(g);
     if (s.inventoryOpen == 1) {

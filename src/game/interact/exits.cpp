@@ -3,6 +3,7 @@
 // dark block-built areas only with the torch.
 #include "game/interact/interact.h"
 #include "game/inventory/inventory.h"
+#include "game/loop_mark.h"
 #include "game/movement/movement.h"
 #include "game/render/render.h"
 #include "game/screens/screens.h"
@@ -18,7 +19,9 @@ void refuseDarkArea(Game& g) {
   // One tile back down, off the exit.
   s.viewY = s.viewY + 1 >= s.mapHeight ? 0 : static_cast<uint16_t>(s.viewY + 1);
   s.fineY = 0;
+  const LoopMark mark(g, Loop::TooDark);
   for (;;) {
+    mark.passBegins();
     clearBelowMap(g.backBuffer);
     drawMap(g);
     drawPlayer(g);

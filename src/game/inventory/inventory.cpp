@@ -2,6 +2,7 @@
 // The inventory screen and the effects of items and spells.
 #include "game/inventory/inventory.h"
 
+#include "game/loop_mark.h"
 #include "game/render/render.h"
 #include "game/world/world.h"
 
@@ -79,7 +80,9 @@ void selectDown(GameState& s) {
 void runInventory(Game& g) {
   GameState& s = g.s;
   openList(s);
+  const LoopMark mark(g, Loop::Inventory);
   for (;;) {
+    mark.passBegins();
     drawView(g);
     drawInventory(g);
     drawHearts(g);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The font, the message box, menu lines, and the message loop.
+#include "game/loop_mark.h"
 #include "game/render/render.h"
 
 namespace isles {
@@ -73,7 +74,9 @@ void drawMenuLine(Game& g, const uint8_t* text, uint16_t column, uint16_t row, b
 }
 
 void showMessage(Game& g, const uint8_t* text) {
+  const LoopMark mark(g, Loop::Message);
   for (;;) {
+    mark.passBegins();
     drawView(g);
     drawMessageBox(g);
     drawText(g, text);

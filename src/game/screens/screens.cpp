@@ -4,6 +4,7 @@
 #include "game/screens/screens.h"
 
 #include "game/inventory/inventory.h"
+#include "game/loop_mark.h"
 #include "game/render/render.h"
 
 namespace isles {
@@ -17,7 +18,9 @@ void composeFrame(Game& g) {
 
 uint8_t askYesNo(Game& g, const uint8_t* question) {
   g.s.quitRequested = 0;
+  const LoopMark mark(g, Loop::Question);
   for (;;) {
+    mark.passBegins();
     drawView(g);
     if (g.s.inventoryOpen == 1) runInventory(g);
     drawMessageBox(g);

@@ -3,6 +3,7 @@
 #include "game/battle/battle.h"
 #include "game/build_config.h"
 #include "game/interact/interact.h"
+#include "game/loop_mark.h"
 #include "game/movement/movement.h"
 #include "game/render/render.h"
 #include "game/screens/screens.h"
@@ -75,7 +76,9 @@ void enterPlayerName(Game& g) {
   s.nameLength = 0;
   showNameBox(g, gameText("       PLEASE ENTER YOUR NAME$"));
   s.playerName[0] = '$';
+  const LoopMark mark(g, Loop::NameEntry);
   for (;;) {
+    mark.passBegins();
     uint8_t c = g.pc.dosReadChar();
     if (c == EnterCode) return;
     if (c == BackspaceCode) {
@@ -122,7 +125,11 @@ bool mainLoopPass(Game& g) {
 
 void mainLoop(Game& g) {
   startUp(g);
-  while (mainLoopPass(g)) {
+  {
+    const LoopMark mark(g, Loop::Main);
+    do {
+      mark.passBegins();
+    } while (mainLoopPass(g));
   }
   shutdownGame(g);
 }
@@ -131,7 +138,13 @@ void pauseGame(Game& g) {
   g.s.lastScancode = 0;
   fadeOut(g, 20);
   // Sleep until the keyboard handler has seen P released.
-  while (g.s.lastScancode != scan::PUp) g.pc.hlt();
+  {
+    const LoopMark mark(g, Loop::Pause);
+    while (g.s.lastScancode != scan::PUp) {
+      mark.passBegins();
+      g.pc.hlt();
+    }
+  }
   fadeIn(g, 22);
   g.s.lastScancode = 0;
 }

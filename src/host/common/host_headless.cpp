@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "host/common/host_headless.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "host/common/stop_signal.h"
@@ -28,6 +29,13 @@ void HeadlessHost::retrace(Pc& pc, uint64_t frame) {
     pc.pushKeyByte(events_[next_].byte);
     ++next_;
   }
+}
+
+void HeadlessHost::resumed(Pc& pc) {
+  const uint64_t frame = pc.frame().value_or(0);
+  next_ = static_cast<size_t>(std::lower_bound(events_.begin(), events_.end(), frame,
+                                               [](const ScriptEvent& e, uint64_t f) { return e.frame < f; }) -
+                              events_.begin());
 }
 
 void HeadlessHost::consoleText(std::string_view text) {

@@ -26,6 +26,8 @@ class HeadlessHost final : public Host {
 
   void retrace(Pc& pc, uint64_t frame) override;
   void consoleText(std::string_view text) override;
+  // The script goes on from the frame the run is brought to, earlier or later.
+  void resumed(Pc& pc) override;
 
   uint64_t frameLimit() const { return frameLimit_; }
 

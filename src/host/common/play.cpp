@@ -19,15 +19,25 @@ uint8_t quitAsConfirmed(Game& g) {
 
 }  // namespace
 
-PlayEnd playGame(Game& game) {
-  try {
-    mainLoop(game);
-  } catch (const ProgramExit& exit) {
-    return {exit.code, false};
-  } catch (const RunEnded& ended) {
-    if (ended.why == RunEnded::Why::WindowClosed) return {quitAsConfirmed(game), false};
-    if (ended.why == RunEnded::Why::DisplayLost) return {quitAsConfirmed(game), true};
-    return {};
+PlayEnd playGame(Game& game, StateKeeper* keeper, const std::function<void(std::string_view)>& diverged) {
+  for (;;) {
+    try {
+      mainLoop(game);
+    } catch (const ResumeRequested&) {
+      keeper->beginReplay(keeper->takeRequest());
+    } catch (const StateDiverged& e) {
+      if (keeper == nullptr || !keeper->fallback() || !keeper->replaying()) throw;
+      if (diverged) diverged(e.what());
+      SavedState back = *keeper->fallback();
+      keeper->beginReplay(std::move(back));
+      keeper->dropFallback();
+    } catch (const ProgramExit& exit) {
+      return {exit.code, false};
+    } catch (const RunEnded& ended) {
+      if (ended.why == RunEnded::Why::WindowClosed) return {quitAsConfirmed(game), false};
+      if (ended.why == RunEnded::Why::DisplayLost) return {quitAsConfirmed(game), true};
+      return {};
+    }
   }
 }
 

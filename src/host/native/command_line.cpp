@@ -172,7 +172,7 @@ constexpr auto Rows = std::to_array<OptionRow>({
      "start from a state saved with --save-state (or F5) instead of\n"
      "power-on; frames go on from the state's", false,
      [](OptionReader& r) { r.path(r.options().loadState); }},
-    {"--headless", "", "runs without a window", "run without a window; needs --input or --frames", false,
+    {"--headless", "", "runs without a window", "run without a window; needs --input, --frames or --load-state", false,
      [](OptionReader& r) { r.flag(r.headless); }},
     {"--input", "FILE", "runs without a window",
      "input script or recorded demo to play (headless or window):\n"
@@ -230,10 +230,11 @@ void settleMode(OptionReader& r) {
   if (r.timedemo) {
     if (o.input) refuse("--timedemo plays the demo it names; it takes no --input");
     refuseWindowOptions(r, "--timedemo");
+    if (o.saveState || o.loadState) refuse("--timedemo plays its demo from power-on; it takes no state");
     o.mode = RunOptions::Mode::TimeDemo;
     o.input = r.timedemo;
   } else if (r.headless) {
-    if (!o.input && !o.frames) refuse("--headless needs --input FILE or --frames N");
+    if (!o.input && !o.frames && !o.loadState) refuse("--headless needs --input FILE, --frames N or --load-state FILE");
     refuseWindowOptions(r, "--headless");
     o.mode = RunOptions::Mode::Headless;
   }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "host/native/run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -16,6 +17,8 @@
 #include "host/common/host_headless.h"
 #include "host/common/play.h"
 #include "host/common/state_dump.h"
+#include "host/common/state_file.h"
+#include "host/common/state_keeper.h"
 #include "host/native/png_screenshot.h"
 #include "host/native/run_paths.h"
 
@@ -130,16 +133,50 @@ const DataBlocks& loadData(const RunOptions& options, DataBlocks& packed) {
   }
 }
 
-// The input script or demo, refused before anything runs.
-std::vector<ScriptEvent> readEvents(const RunOptions& options, const DataBlocks& data) {
+// The input script or demo, refused before anything runs. A run from a state goes on from
+// its frame: what a script has for the frames before it has happened already (the state
+// of a run of the same script holds it).
+std::vector<ScriptEvent> readEvents(const RunOptions& options, uint64_t dataHash, uint64_t firstFrame) {
   if (!options.input) return {};
   try {
     const InputScript script = readInputScript(*options.input);
-    checkDemoData(script, data.hash(), options.input->native());
-    return script.events;
+    checkDemoData(script, dataHash, options.input->native());
+    std::vector<ScriptEvent> events = script.events;
+    std::erase_if(events, [&](const ScriptEvent& e) { return e.frame < firstFrame; });
+    return events;
   } catch (const ScriptError& e) {
     throw RunRefused{std::string("isles: ") + e.what(), BadInput};
   }
+}
+
+// The state to start from, refused before anything runs.
+std::optional<SavedState> readState(const RunOptions& options, const StateOwner& owner) {
+  if (!options.loadState) return std::nullopt;
+  std::optional<SavedState> state;
+  try {
+    state = readStateFile(*options.loadState, owner);
+  } catch (const StateRefused& e) {
+    throw RunRefused{"isles: cannot load the state " + quotedPath(*options.loadState) + ": " + e.what(), BadInput};
+  }
+  if (options.frames && *options.frames < state->frame) {
+    throw RunRefused{"isles: --frames " + std::to_string(*options.frames) + " is before the state's frame " +
+                         std::to_string(state->frame),
+                     BadInput};
+  }
+  return state;
+}
+
+// --save-state: the state the run ended in, if it ended while the game ran.
+std::optional<std::string> writeState(const RunOptions& options, const StateKeeper& keeper, const StateOwner& owner) {
+  const std::optional<SavedState> state = keeper.stateAtEnd();
+  if (!state) {
+    return "isles: no state is written to " + quotedPath(*options.saveState) +
+           ": the game had ended before the run did";
+  }
+  if (const std::optional<std::string> why = replaceStateFile(*options.saveState, encodeState(*state, owner))) {
+    return "isles: cannot write the state " + quotedPath(*options.saveState) + ": " + *why;
+  }
+  return std::nullopt;
 }
 
 // A run in the window: its host, and where the game saves.
@@ -152,7 +189,7 @@ struct WindowRun {
 // What the window is given (the player's files, the script, the sinks) and the window
 // itself; the demo is opened once a window exists, so that a run refused for want of a
 // display leaves no file behind.
-WindowRun openWindow(const RunOptions& options, LiveHostSetup setup, const DataBlocks& data, std::ofstream& record,
+WindowRun openWindow(const RunOptions& options, LiveHostSetup setup, uint64_t dataHash, std::ofstream& record,
                      std::ostream& out, std::ostream& err, const LiveHostFactory& makeLive,
                      const Environment& environment) {
   if (!makeLive) throw RunRefused{"isles: this program has no window; run with --headless (see --help)", BadInput};
@@ -192,7 +229,7 @@ WindowRun openWindow(const RunOptions& options, LiveHostSetup setup, const DataB
   }
   if (options.record) {
     record = openForWriting(*options.record, "demo");
-    record << demoHeaderLine(ProgramVersion, data.hash()) << '\n';
+    record << demoHeaderLine(ProgramVersion, dataHash) << '\n';
     record.flush();
   }
   return run;
@@ -221,43 +258,61 @@ int run(const RunOptions& options, std::ostream& out, std::ostream& err, const L
   if (const std::optional<std::string> refused = refusedPath(options)) throw RunRefused{*refused, BadInput};
   DataBlocks packed;
   const DataBlocks& data = loadData(options, packed);
-  std::vector<ScriptEvent> events = readEvents(options, data);
+  const uint64_t dataHash = data.hash();
+  const StateOwner owner{ProgramVersion, data, dataHash};
+  std::optional<SavedState> loaded = readState(options, owner);
+  const uint64_t firstFrame = loaded ? loaded->frame : 0;
+  std::vector<ScriptEvent> events = readEvents(options, dataHash, firstFrame);
+  const bool window = options.mode == RunOptions::Mode::Window;
+  const bool keepingStates = options.saveState || loaded || window;
 
   TraceWriter trace(options.trace);
   const RetraceObserver observer = [&trace](const Pc&, uint64_t frame) { trace.retrace(frame); };
   const ConsoleSink console = [&out](std::string_view text) { writeConsole(out, text); };
 
   std::unique_ptr<Host> host;
-  LiveHost* window = nullptr;
+  LiveHost* live = nullptr;
   std::ofstream record;
   // A current folder that has been removed has no name: "." still names it for the saves.
   std::error_code noFolder;
   std::filesystem::path saveDirectory = options.saveDir.value_or(std::filesystem::current_path(noFolder));
   if (saveDirectory.empty()) saveDirectory = ".";
   bool makeSaveDirectory = false;
-  if (options.mode == RunOptions::Mode::Window) {
+  if (window) {
     LiveHostSetup setup;
     setup.observer = observer;
     setup.console = console;
     setup.scripted = std::move(events);
-    WindowRun opened = openWindow(options, std::move(setup), data, record, out, err, makeLive, environment);
-    window = opened.host.get();
+    WindowRun opened = openWindow(options, std::move(setup), dataHash, record, out, err, makeLive, environment);
+    live = opened.host.get();
     host = std::move(opened.host);
     saveDirectory = opened.saveDirectory;
     makeSaveDirectory = opened.makeSaveDirectory;
   } else {
-    const uint64_t limit = options.frames ? *options.frames : defaultFrameLimit(events);
+    const uint64_t limit =
+        options.frames ? *options.frames : std::max(defaultFrameLimit(events), firstFrame + defaultFrameLimit({}));
     host = std::make_unique<HeadlessHost>(std::move(events), limit, observer, console);
   }
 
   trace.open();
-  Pc pc(*host, saveDirectory);
+  // The keeper stands between the PC and the host when states are kept or loaded.
+  StateKeeper keeper;
+  keeper.connect(*host);
+  Pc pc(keepingStates ? static_cast<Host&>(keeper) : *host, saveDirectory);
   if (makeSaveDirectory) pc.makeDirectoryOnCreate();
   const auto game = std::make_unique<Game>(pc, data);
   trace.attach(game.get());
+  if (keepingStates) keeper.bind(pc, *game, options.saveState || window);
+  if (loaded) keeper.beginReplay(std::move(*loaded));
 
   const auto started = std::chrono::steady_clock::now();
-  const PlayEnd end = playGame(*game);
+  PlayEnd end;
+  try {
+    end = playGame(*game, keepingStates ? &keeper : nullptr,
+                   [&err](std::string_view why) { err << "isles: " << why << "; the game goes on as it was\n"; });
+  } catch (const StateDiverged& e) {
+    throw RunRefused{"isles: cannot load the state " + quotedPath(*options.loadState) + ": " + e.what(), BadInput};
+  }
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
 
   std::vector<std::string> failures;
@@ -267,8 +322,12 @@ int run(const RunOptions& options, std::ostream& out, std::ostream& err, const L
   }
   if (!trace.finish()) failures.push_back(incomplete("trace", *options.trace));
   for (std::string& failure : writeOutputs(options, *game)) failures.push_back(std::move(failure));
+  if (options.saveState) {
+    if (std::optional<std::string> failure = writeState(options, keeper, owner))
+      failures.push_back(std::move(*failure));
+  }
 
-  printFigures(options, window, pc.frame().value_or(0), elapsed.count(), out);
+  printFigures(options, live, pc.frame().value_or(0), elapsed.count(), out);
   out << std::flush;
   for (const std::string& failure : failures) err << failure << '\n';
   if (!failures.empty()) return OutputFailed;
@@ -293,7 +352,7 @@ int runProgram(const RunOptions& options, std::ostream& out, std::ostream& err, 
 }
 
 RunResult runHeadless(const std::vector<ScriptEvent>& events, uint64_t frames, const DataBlocks& data,
-                      const std::filesystem::path& dir, const FrameObserver& observer) {
+                      const std::filesystem::path& dir, const FrameObserver& observer, const StateRun& states) {
   const Game* current = nullptr;
   RetraceObserver onRetrace;
   if (observer) {
@@ -301,13 +360,23 @@ RunResult runHeadless(const std::vector<ScriptEvent>& events, uint64_t frames, c
       if (current != nullptr) observer(*current, frame);
     };
   }
-  HeadlessHost host(events, frames, onRetrace);
-  Pc pc(host, dir);
+  const bool keeping = states.from != nullptr || states.save;
+  std::vector<ScriptEvent> due = events;
+  if (states.from != nullptr) {
+    std::erase_if(due, [&](const ScriptEvent& e) { return e.frame < states.from->frame; });
+  }
+  HeadlessHost host(std::move(due), frames, onRetrace);
+  StateKeeper keeper;
+  keeper.connect(host);
+  Pc pc(keeping ? static_cast<Host&>(keeper) : host, dir);
   const auto game = std::make_unique<Game>(pc, data);
   current = game.get();
+  if (keeping) keeper.bind(pc, *game, states.save);
+  if (states.from != nullptr) keeper.beginReplay(*states.from);
 
   RunResult result;
-  result.exitCode = playGame(*game).exitCode;
+  result.exitCode = playGame(*game, keeping ? &keeper : nullptr).exitCode;
+  if (states.save) result.saved = keeper.stateAtEnd();
   result.state = game->s;
   result.dump = stateDump(game->s, pc);
   result.picture = captureScreen(pc);

@@ -16,6 +16,7 @@
 #include "host/common/input_script.h"
 #include "host/common/live_host.h"
 #include "host/common/screenshot.h"
+#include "host/common/state_record.h"
 #include "host/native/player_files.h"
 
 namespace isles {
@@ -45,7 +46,7 @@ inline constexpr int DisplayLostExit = 3;
 // Runs the program. Console text (carriage returns dropped) and reports go to `out` as
 // they come, refusals and warnings to `err`. Returns the process exit code: the program's
 // own when it ended, 0 when the run stopped at its last frame, 2 for input that cannot be
-// used, 1 when a file it writes (trace, demo, dump, screenshot) could not be written
+// used, 1 when a file it writes (trace, demo, dump, screenshot, state) could not be written
 // whole, DisplayLostExit when the window's display was lost. In the window the game saves
 // in the player's data folder ($XDG_DATA_HOME/isles) and reads the player's settings; a
 // headless run saves in the current directory. --save-dir names another folder for both.
@@ -63,12 +64,23 @@ struct RunResult {
   nlohmann::ordered_json dump;
   Screenshot picture;
   std::optional<uint8_t> exitCode;  // set when the program ended through DOS
+  std::optional<SavedState> saved;  // with StateRun::save: the state at the end
+};
+
+// A headless run's save states: where it starts from (power-on without one), and whether
+// it keeps the state it ends in.
+struct StateRun {
+  const SavedState* from = nullptr;
+  bool save = false;
 };
 
 // A headless run in process, for the tests: no standard output, nothing written but what
 // the game itself saves in `dir` (its current directory). Ends at retrace `frames` unless
 // the program ends first.
+// A run from a state replays it first (the observer sees none of that), and events before
+// its frame are passed over; StateDiverged leaves it if that replay diverges.
 RunResult runHeadless(const std::vector<ScriptEvent>& events, uint64_t frames, const DataBlocks& data,
-                      const std::filesystem::path& dir, const FrameObserver& observer = {});
+                      const std::filesystem::path& dir, const FrameObserver& observer = {},
+                      const StateRun& states = {});
 
 }  // namespace isles
