@@ -16,8 +16,6 @@ using ports::EndOfInterrupt;
 using ports::InterruptController;
 using ports::KeyboardData;
 
-__extension__ typedef unsigned __int128 Wide;
-
 constexpr uint64_t NanosPerSecond = 1'000'000'000;
 constexpr uint64_t PixelClockHz = 25'175'000;
 constexpr uint64_t TimerClockHz = 1'193'182;
@@ -39,23 +37,28 @@ constexpr size_t PictureSize = 64000;
 // Where registered routines live in the vector table's address space.
 constexpr uint16_t RoutineSegment = 0xF000;
 
+// floor(n * num / den), exactly, for a result below 2^64 and den below 2^32, with 64-bit
+// arithmetic only: 128-bit division is a call to a long routine where the machine has no
+// such instruction (WebAssembly), and the clock is asked for the time of the next event
+// many times a pass. With n = q den + r and num = a den + b, n num / den is
+// q num + r a + r b / den, the last product below den^2.
+constexpr uint64_t scaleDown(uint64_t n, uint64_t num, uint64_t den) {
+  const uint64_t q = n / den, r = n % den;
+  return q * num + r * (num / den) + r * (num % den) / den;
+}
+
 // End of retrace `frame`: two lines after its start.
 uint64_t retraceEnd(uint64_t frame) {
-  const Wide clocks = Wide{frame} * timing::FrameClocks + timing::RetraceClocks;
-  return static_cast<uint64_t>(clocks * NanosPerSecond / PixelClockHz);
+  return scaleDown(frame * timing::FrameClocks + timing::RetraceClocks, NanosPerSecond, PixelClockHz);
 }
 
 }  // namespace
 
 namespace timing {
 
-uint64_t retraceStart(uint64_t frame) {
-  return static_cast<uint64_t>(Wide{frame} * FrameClocks * NanosPerSecond / PixelClockHz);
-}
+uint64_t retraceStart(uint64_t frame) { return scaleDown(frame, FrameClocks * NanosPerSecond, PixelClockHz); }
 
-uint64_t timerTick(uint64_t tick) {
-  return static_cast<uint64_t>(Wide{tick} * TimerDivisor * NanosPerSecond / TimerClockHz);
-}
+uint64_t timerTick(uint64_t tick) { return scaleDown(tick, TimerDivisor * NanosPerSecond, TimerClockHz); }
 
 }  // namespace timing
 

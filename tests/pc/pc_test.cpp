@@ -119,6 +119,15 @@ TEST(Timing, RetraceStartsAndTicksFollowTheClockRates) {
   EXPECT_EQ(timing::retraceStart(0), 0u);
   // Far out, where 64-bit intermediate products would overflow.
   EXPECT_EQ(timing::retraceStart(100'000'000'000ull), 1'426'812'313'803'376'365ull);
+  EXPECT_EQ(timing::timerTick(100'000'000'000ull), 5'492'540'115'422'458'602ull);
+  // Against the formula in 128 bits, at every remainder of the divisions and around them.
+  __extension__ typedef unsigned __int128 Wide;
+  for (uint64_t n = 0; n < 2'500'000; n += 7) {
+    for (const uint64_t k : {n, n * 100'003 + 1'006}) {
+      EXPECT_EQ(timing::retraceStart(k), static_cast<uint64_t>(Wide{k} * 359'200'000'000'000 / 25'175'000)) << k;
+      EXPECT_EQ(timing::timerTick(k), static_cast<uint64_t>(Wide{k} * 65'536'000'000'000 / 1'193'182)) << k;
+    }
+  }
 }
 
 TEST_F(PcTest, OneSecondHasTheRetracesAndTicksTheFormulasGive) {
