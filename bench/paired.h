@@ -56,6 +56,16 @@ struct ThreadCpuClock {
   }
 };
 
+// Bytes that start on a cache line: memset and memcpy at their best, so that the floor is
+// the least the memory traffic can cost, whatever the buffers of the game are.
+template <size_t Size>
+struct alignas(64) LineAligned {
+  std::array<uint8_t, Size> bytes{};
+  uint8_t* data() { return bytes.data(); }
+};
+using AlignedFrame = LineAligned<FrameSize>;
+using AlignedVideo = LineAligned<Pc::VideoMemorySize>;
+
 // What a frame cannot avoid: a frame cleared (64000 bytes), the map's 61440 bytes written
 // and the frame copied to video memory (64000 bytes).
 class FrameFloor {
@@ -73,9 +83,8 @@ class FrameFloor {
   }
 
  private:
-  std::unique_ptr<Frame> frame_ = std::make_unique<Frame>();
-  std::unique_ptr<std::array<uint8_t, Pc::VideoMemorySize>> video_ =
-      std::make_unique<std::array<uint8_t, Pc::VideoMemorySize>>();
+  std::unique_ptr<AlignedFrame> frame_ = std::make_unique<AlignedFrame>();
+  std::unique_ptr<AlignedVideo> video_ = std::make_unique<AlignedVideo>();
 };
 
 }  // namespace isles::bench

@@ -111,7 +111,7 @@ BENCHMARK(BM_PairComposeFrameDungeonEveryFine)->MinTime(1.0);
 void BM_PairDrawMap(benchmark::State& state) {
   Scene scene;
   scene.setFine(static_cast<uint16_t>(state.range(0)), static_cast<uint16_t>(state.range(1)));
-  const auto view = std::make_unique<Frame>();
+  const auto view = std::make_unique<AlignedFrame>();
   alternate<Clock>(
       state, [&] { drawMap(scene.game()); },
       [&] {
@@ -120,6 +120,24 @@ void BM_PairDrawMap(benchmark::State& state) {
       });
 }
 BENCHMARK(BM_PairDrawMap)->Args({0, 0})->Args({7, 9});
+
+// drawMap with the processor's widest stores against 16 bytes a store (the floor here),
+// over all 256 fine offsets in turn. Counters as alternate's; `widest`, 32 when the
+// processor has wider stores, else 16 (the two the same code).
+void BM_PairDrawMapWidestAgainstNarrow(benchmark::State& state) {
+  Scene scene;
+  unsigned next = 0;
+  alternate<Clock>(
+      state,
+      [&] {
+        const unsigned offset = next++ % 256;
+        scene.setFine(static_cast<uint16_t>(offset % 16), static_cast<uint16_t>(offset / 16));
+        drawMapWithin(scene.game(), MapView, widestMapStores());
+      },
+      [&] { drawMapWithin(scene.game(), MapView, MapStores::Narrow); });
+  state.counters["widest"] = widestMapStores() == MapStores::Wide ? 32 : 16;
+}
+BENCHMARK(BM_PairDrawMapWidestAgainstNarrow);
 
 void BM_PairWindowConvert(benchmark::State& state) {
   Scene scene;

@@ -10,12 +10,13 @@
 #include "bench_world.h"
 #include "game/render/render.h"
 #include "game/screens/screens.h"
+#include "paired.h"
 #include "support/map_reference.h"
 
 namespace isles::bench {
 namespace {
 
-constexpr size_t MapViewBytes = 320 * 192;
+constexpr size_t MapViewBytes = FrameFloor::MapViewBytes;
 
 void setBytes(benchmark::State& state, size_t bytes) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
@@ -24,7 +25,7 @@ void setBytes(benchmark::State& state, size_t bytes) {
 // ---- the floor ----
 
 void BM_FloorClearFrame(benchmark::State& state) {
-  const auto frame = std::make_unique<Frame>();
+  const auto frame = std::make_unique<AlignedFrame>();
   for (auto _ : state) {
     benchmark::DoNotOptimize(frame->data());
     std::memset(frame->data(), 0, FrameSize);
@@ -35,7 +36,7 @@ void BM_FloorClearFrame(benchmark::State& state) {
 BENCHMARK(BM_FloorClearFrame);
 
 void BM_FloorWriteMapView(benchmark::State& state) {
-  const auto frame = std::make_unique<Frame>();
+  const auto frame = std::make_unique<AlignedFrame>();
   for (auto _ : state) {
     benchmark::DoNotOptimize(frame->data());
     std::memset(frame->data(), 1, MapViewBytes);
@@ -46,9 +47,9 @@ void BM_FloorWriteMapView(benchmark::State& state) {
 BENCHMARK(BM_FloorWriteMapView);
 
 void BM_FloorCopyFrame(benchmark::State& state) {
-  const auto source = std::make_unique<Frame>();
-  const auto video = std::make_unique<std::array<uint8_t, Pc::VideoMemorySize>>();
-  source->fill(3);
+  const auto source = std::make_unique<AlignedFrame>();
+  const auto video = std::make_unique<AlignedVideo>();
+  source->bytes.fill(3);
   for (auto _ : state) {
     benchmark::DoNotOptimize(source->data());
     benchmark::DoNotOptimize(video->data());
@@ -61,8 +62,8 @@ BENCHMARK(BM_FloorCopyFrame);
 
 // The three together, in the order a frame does them: what composeFrame is held to.
 void BM_FloorFrame(benchmark::State& state) {
-  const auto frame = std::make_unique<Frame>();
-  const auto video = std::make_unique<std::array<uint8_t, Pc::VideoMemorySize>>();
+  const auto frame = std::make_unique<AlignedFrame>();
+  const auto video = std::make_unique<AlignedVideo>();
   for (auto _ : state) {
     benchmark::DoNotOptimize(frame->data());
     benchmark::DoNotOptimize(video->data());

@@ -59,6 +59,7 @@ isles_web_layer(isles_base FOLDERS base)
 isles_web_layer(isles_pc FOLDERS pc)
 isles_web_layer(isles_data FOLDERS data LINKS isles_base)
 isles_web_layer(isles_game FOLDERS ${ISLES_GAME_FOLDERS} LINKS isles_pc isles_data)
+target_sources(isles_game PRIVATE ${ISLES_GAME_CPU_SOURCE})
 isles_web_layer(isles_host FOLDERS host/common LINKS isles_game)
 
 file(GLOB_RECURSE ISLES_DATA_FILES CONFIGURE_DEPENDS ${ISLES_ROOT}/data/*)

@@ -322,7 +322,9 @@ struct Game {
   std::array<uint8_t, TileBankSize> tileBank;         // writable copy
   std::array<uint8_t, MapBankCapacity> mapBank{};     // writable copy
   std::array<uint8_t, MapBankCapacity> areaBuffer{};  // the built dungeon
-  Frame backBuffer{};
+  // On a cache line, as video memory is: the copy between them and the map's stores at a whole
+  // tile's offset meet no line's end.
+  alignas(64) Frame backBuffer{};
   FarPtr keyboardRoutine{};
   FarPtr timerRoutine{};
   // Told of the loops that wait on the player (game/loop_mark.h); none by default.

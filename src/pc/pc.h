@@ -306,7 +306,7 @@ class Pc {
   std::filesystem::path currentDirectory_;
   PcState state_;
   std::vector<std::function<void()>> routines_;
-  std::array<uint8_t, VideoMemorySize> videoMemory_{};
+  alignas(64) std::array<uint8_t, VideoMemorySize> videoMemory_{};  // on a cache line, for the frame's copy
   std::function<bool(DosCall)> dosFailure_;
   std::vector<std::unique_ptr<OpenFile>> files_;  // index = handle - 5
   bool makeDirectory_ = false;

@@ -124,11 +124,13 @@ TEST_P(FramePathsOnMaps, DrawMapWithinDrawsTheMapsPixelsInsideAndNothingOutside)
           std::copy_n(reference.begin() + static_cast<std::ptrdiff_t>(row), r.width,
                       expected.begin() + static_cast<std::ptrdiff_t>(row));
         }
-        f.game->backBuffer.fill(0xAB);
-        drawMapWithin(*f.game, r);
-        ASSERT_EQ(firstDifference(f.game->backBuffer, expected), "")
-            << "fine " << fineX << "," << fineY << ", rectangle " << r.left << "," << r.top << " " << r.width << "x"
-            << r.height;
+        for (const MapStores stores : availableMapStores()) {
+          f.game->backBuffer.fill(0xAB);
+          drawMapWithin(*f.game, r, stores);
+          ASSERT_EQ(firstDifference(f.game->backBuffer, expected), "")
+              << "fine " << fineX << "," << fineY << ", rectangle " << r.left << "," << r.top << " " << r.width << "x"
+              << r.height << (stores == MapStores::Wide ? ", wide stores" : ", 16-byte stores");
+        }
       }
     }
   }

@@ -42,13 +42,21 @@ TEST_P(DrawMapMatchesReference, PixelForPixel) {
   f.s().fineY = c.fineY;
   Frame expected{};
   drawMapReference(*f.game, expected);
+  // drawMap itself, and each width of store this processor runs.
   f.game->backBuffer.fill(0xAB);
   drawMap(*f.game);
+  const Frame drawn = f.game->backBuffer;
+  for (const MapStores stores : availableMapStores()) {
+    SCOPED_TRACE(stores == MapStores::Wide ? "wide stores" : "16-byte stores");
+    f.game->backBuffer.fill(0xAB);
+    drawMapWithin(*f.game, MapView, stores);
+    ASSERT_EQ(f.game->backBuffer, drawn);
+  }
   for (uint32_t i = 0; i < 192 * 320; ++i) {
-    ASSERT_EQ(f.game->backBuffer[i], expected[i]) << "pixel " << i % 320 << "," << i / 320;
+    ASSERT_EQ(drawn[i], expected[i]) << "pixel " << i % 320 << "," << i / 320;
   }
   // The eight rows below the view are never drawn.
-  for (uint32_t i = 192 * 320; i < FrameSize; ++i) ASSERT_EQ(f.game->backBuffer[i], 0xAB);
+  for (uint32_t i = 192 * 320; i < FrameSize; ++i) ASSERT_EQ(drawn[i], 0xAB);
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, DrawMapMatchesReference,

@@ -3,24 +3,19 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <utility>
 
+#include "game/render/map_stores.h"
 #include "game/render/render.h"
 
 namespace isles {
 
 namespace {
 // The rows of one segment, `Span` pixels each: with the width fixed at compile time a row
-// is a move or two instead of a call to memcpy. One routine per width, 0 to 16.
+// is a move or two instead of a call to memcpy.
 template <unsigned Span>
 void copySegment(uint8_t* out, const uint8_t* in, unsigned rows) {
   for (unsigned r = 0; r < rows; ++r) std::memcpy(out + r * ScreenWidth, in + r * TileSize, Span);
 }
-using SegmentCopy = void (*)(uint8_t*, const uint8_t*, unsigned);
-constexpr auto SegmentCopies = []<unsigned... Span>(std::integer_sequence<unsigned, Span...>) {
-  return std::array<SegmentCopy, sizeof...(Span)>{&copySegment<Span>...};
-}
-(std::make_integer_sequence<unsigned, TileSize + 1>{});
 
 constexpr unsigned TileBytes = TileSize * TileSize;
 
@@ -41,6 +36,14 @@ void copyRow(uint8_t* out, const uint8_t* in, unsigned span) {
   } else {
     *out = *in;
   }
+}
+
+// A segment narrower than a tile with no whole tile beside it, in a rectangle that small.
+// (Moves chosen by a branch rather than a call through a table of widths: an indirect call
+// would make Asyncify, in the browser, treat the map's drawing as a place the game may
+// sleep in, and instrument it.)
+void copyRows(uint8_t* out, const uint8_t* in, unsigned span, unsigned rows) {
+  for (unsigned r = 0; r < rows; ++r) copyRow(out + r * ScreenWidth, in + r * TileSize, span);
 }
 
 // A partial segment beside a whole tile is copied 16 bytes a row like a whole one, rather
@@ -67,12 +70,15 @@ constexpr unsigned MaxColumns = ScreenWidth / TileSize + 1;
 
 void drawMap(Game& g) { drawMapWithin(g, MapView); }
 
+void drawMapWithin(Game& g, ScreenRect rect) { drawMapWithin(g, rect, widestMapStores()); }
+
 // Pixel (x, y) of the view shows pixel ((fineX + x) % 16, (fineY + y) % 16) of the tile in
 // map cell (viewX + (fineX + x) / 16, viewY + (fineY + y) / 16), both wrapping at the
 // map's edges. Across, the rectangle is a partial tile (the head), a run of whole tiles
 // and a partial tile (the tail), the same in every band of tile rows; it is drawn band by
-// band, each tile's rows in the band copied together.
-void drawMapWithin(Game& g, ScreenRect rect) {
+// band, each tile's rows in the band copied together (with wide stores, two tiles' rows a
+// store).
+void drawMapWithin(Game& g, ScreenRect rect, MapStores stores) {
   if (rect.width == 0 || rect.height == 0) return;
   const GameState& s = g.s;
   const uint32_t width = s.mapWidth;
@@ -117,18 +123,20 @@ void drawMapWithin(Game& g, ScreenRect rect) {
       if (wholeTiles != 0) {
         leadIn(out, in, headSpan, tileRow, rows);
       } else {
-        SegmentCopies[headSpan](out, in, rows);
+        copyRows(out, in, headSpan, rows);
       }
     }
     uint8_t* out = line + wholeLeft;
-    if (rows == TileSize) {
+    if (stores == MapStores::Wide) {
+      copyWholeTilesWide(out, {rowCells, wholeColumns, rowTiles, wholeTiles, rows});
+    } else if (rows == TileSize) {
       for (unsigned i = 0; i < wholeTiles; ++i, out += TileSize)
         copySegment<TileSize>(out, tileRows(wholeColumns[i]), TileSize);
     } else {
       for (unsigned i = 0; i < wholeTiles; ++i, out += TileSize)
         copySegment<TileSize>(out, tileRows(wholeColumns[i]), rows);
     }
-    if (tailSpan != 0 && wholeTiles == 0) SegmentCopies[tailSpan](line + tailLeft, tileRows(tailColumn), rows);
+    if (tailSpan != 0 && wholeTiles == 0) copyRows(line + tailLeft, tileRows(tailColumn), tailSpan, rows);
 
     y += rows;
     tileRow = 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "game/game.h"
 
@@ -39,6 +40,13 @@ void setSeaColours(Game& g);
 void drawMap(Game& g);
 // drawMap's pixels inside `rect` (within MapView) only; the rest of the frame is left.
 void drawMapWithin(Game& g, ScreenRect rect);
+// How wide the map's stores are: 16 bytes on every processor, 32 where it has them. Only
+// the speed differs, never a pixel.
+enum class MapStores : uint8_t { Narrow, Wide };
+// The widest this processor runs (what drawMap uses), and every width it runs.
+MapStores widestMapStores();
+std::span<const MapStores> availableMapStores();
+void drawMapWithin(Game& g, ScreenRect rect, MapStores stores);
 // The view under a screen's overlays: clearFrame, drawMap, drawPlayer and, in a dark area,
 // drawDarkness, drawn without the bytes a later step covers or blacks out.
 void drawView(Game& g);
