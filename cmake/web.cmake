@@ -25,7 +25,7 @@ endforeach()
 if(NOT CMAKE_BUILD_TYPE)
   set(CMAKE_BUILD_TYPE Release CACHE STRING "" FORCE)
 endif()
-set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE "-O3 -DNDEBUG")
 
 # Optimised links run emscripten's JavaScript optimiser, which finds Debian's node-acorn
 # only through NODE_PATH.
@@ -44,9 +44,14 @@ endforeach()
 
 # C++ exceptions end a run (the frame limit, the program's exit) and carry the errors.
 # Bulk memory makes the picture's copies and fills single instructions, where without it
-# every large one calls out to JavaScript (all browsers of the last years have it).
-add_compile_options(-fexceptions -mbulk-memory)
-add_link_options(-fexceptions -mbulk-memory)
+# every large one calls out to JavaScript. SIMD (128-bit) makes each 16-byte row of a tile
+# one move instead of two 8-byte ones, and the hero's and the hearts' pixels vector
+# operations: with it and -O3 the page plays about 1.4 times as fast (docs/performance.md);
+# link-time optimisation makes the program smaller. Every current browser has both (SIMD
+# since Chrome 91, Firefox 89 and Safari 16.4); an older one refuses to compile the program,
+# and the page says so.
+add_compile_options(-fexceptions -mbulk-memory -msimd128 -flto)
+add_link_options(-fexceptions -mbulk-memory -msimd128 -flto)
 
 # The layers as the native build makes them (isles_layer), the header-only libraries
 # seen as system headers.
