@@ -605,7 +605,16 @@
     return { base, bytes };
   }
 
+  // The program uses WebAssembly's SIMD (and bulk memory, which every browser with SIMD
+  // has): a module of one function returning a v128 tells whether this browser has it.
+  const simdModule = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 22, 1,
+    20, 0, 253, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 11]);
+
   async function start() {
+    if (typeof WebAssembly !== 'object' || !WebAssembly.validate(simdModule)) {
+      throw new Error('This browser cannot run the game: it needs WebAssembly with SIMD ' +
+                      '(Chrome and Edge 91, Firefox 89, Safari 16.4 or later).');
+    }
     const args = [];
     const files = {};
     for (const name of ['script', 'timedemo']) {

@@ -364,8 +364,12 @@ describe('the page', () => {
         const c1 = await stats(page);
         await sleep(1000);
         const d = await stats(page);
+        // A game that made up for the second it stood still would play it again at twice the
+        // pace; a busy machine may run slower than the pace, which is no fault of the page's
+        // (the pace itself is measured by make bench).
         const rate = (d.passes - c1.passes) / ((d.lastPassMs - c1.lastPassMs) / 1000);
-        assert.ok(Math.abs(rate / RETRACE_HZ - 1) < 0.05, `${rate} passes a second after the pause: the game hurried to catch up`);
+        assert.ok(d.passes > c1.passes, 'the game did not go on after the pause');
+        assert.ok(rate < 1.5 * RETRACE_HZ, `${rate} passes a second after the pause: the game hurried to catch up`);
         assert.deepEqual(problems, []);
       } finally {
         await context.close();
@@ -393,6 +397,20 @@ describe('the page', () => {
       // come nearest to 4:3.
       assert.deepEqual([shown.w / 320, shown.h / 200], [3, 3]);
       assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it('says plainly that a browser without WebAssembly SIMD cannot run the game', async () => {
+    const { page, context } = await freshPage(chromium);
+    try {
+      // As a browser of before SIMD answers the page's probe.
+      await page.evaluateOnNewDocument(() => { WebAssembly.validate = () => false; });
+      await page.goto(server.url);
+      await page.waitForFunction(() => document.getElementById('status').textContent.includes('cannot run'));
+      assert.match(await page.$eval('#status', (e) => e.textContent), /needs WebAssembly with SIMD/);
+      assert.equal(await page.evaluate(() => window.islesStats?.passes ?? 0), 0);
     } finally {
       await context.close();
     }
