@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The innermost copy of the map view, the whole tiles of a band side by side, in each
 // width of store this build has; which one drawMap uses is the processor's to say.
 #pragma once

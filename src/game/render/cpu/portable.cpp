@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The map's stores where no wider one is known to this build (WebAssembly among others):
 // 16 bytes, which every processor has.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The map's wide stores on x86-64: AVX2, where the processor has it. The program is built
 // for every x86-64, so the wide copy is compiled for AVX2 on its own and chosen at run time.
 #include <immintrin.h>
