@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/bounded_file.h"
+
 namespace isles {
 
 namespace {
@@ -62,6 +64,42 @@ bool replacePngFile(const std::filesystem::path& file, const PngPicture& picture
     std::filesystem::remove(temporary, ec);
     return false;
   }
+  return true;
+}
+
+bool readPngFile(const std::filesystem::path& file, size_t limit, uint32_t maxWidth, uint32_t maxHeight,
+                 ArgbPicture& out, std::string& why) {
+  const BoundedFile f = readBoundedFile(file, limit);
+  if (f.result != BoundedFile::Result::Read) {
+    why = f.result == BoundedFile::Result::CannotOpen || f.result == BoundedFile::Result::CannotRead
+              ? std::strerror(f.error)
+              : "not a picture file";
+    return false;
+  }
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_memory(&image, f.bytes.data(), f.bytes.size()) == 0) {
+    why = image.message[0] != '\0' ? image.message : "not a PNG";
+    png_image_free(&image);
+    return false;
+  }
+  if (image.width == 0 || image.height == 0 || image.width > maxWidth || image.height > maxHeight) {
+    why = "a picture of another size";
+    png_image_free(&image);
+    return false;
+  }
+  // Blue, green, red, alpha in memory: 0xAARRGGBB as a little-endian word.
+  image.format = PNG_FORMAT_BGRA;
+  std::vector<uint32_t> pixels(size_t{image.width} * image.height);
+  if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) {
+    why = image.message[0] != '\0' ? image.message : "a damaged PNG";
+    png_image_free(&image);
+    return false;
+  }
+  out.width = image.width;
+  out.height = image.height;
+  out.argb = std::move(pixels);
   return true;
 }
 

@@ -20,6 +20,8 @@
 #include "host/common/host_headless.h"
 #include "host/common/input_script.h"
 #include "host/common/key_codes.h"
+#include "host/common/state_file.h"
+#include "host/common/state_keeper.h"
 #include "pc/pc.h"
 
 namespace isles {
@@ -75,6 +77,7 @@ struct WindowOptions {
   std::vector<KeyBinding> controllerBindings;  // hostKey: a controller button or stick direction
   std::optional<WindowPlace> place;            // the remembered window as it applies now (windowStart)
   std::filesystem::path screenshotFolder;      // where the screenshot key writes its pictures
+  std::filesystem::path statesFolder;          // where the save state slots are kept
   std::filesystem::path controllerMappings;    // more controller mappings for SDL, if the file exists
   // What was wrong in the settings file: the host gives these with its own warnings about
   // the bindings, in line order (warningLines).
@@ -126,6 +129,10 @@ struct LiveHostSetup {
   std::vector<std::string> startWarnings;
   // The player's first run (no settings file yet): the window says how to see the controls.
   bool firstRun = false;
+  // The keeper of the running game, for the save state slots and the rewind (none: the
+  // host has neither), and what a state file it writes names.
+  StateControl* states = nullptr;
+  std::optional<StateOwner> stateOwner;
 };
 
 class LiveHost : public Host {

@@ -491,30 +491,28 @@ std::pair<StateHeader, size_t> parseHeader(std::span<const uint8_t> bytes) {
   if (newline == std::string_view::npos) throw StateRefused("its header is cut short or damaged");
   std::string_view line = text.substr(Magic.size(), newline - Magic.size());
   StateHeader h;
-  const auto format = field(line, "format");
-  const auto version = field(line, "version");
-  const auto data = field(line, "data");
-  const auto frame = field(line, "frame");
-  const auto size = field(line, "size");
-  const auto checksum = field(line, "checksum");
-  const auto formatNumber = format ? decimal(*format) : std::nullopt;
-  const auto dataHash = data ? hex(*data) : std::nullopt;
-  const auto frameNumber = frame ? decimal(*frame) : std::nullopt;
-  const auto sizeNumber = size ? decimal(*size) : std::nullopt;
-  const auto checksumNumber = checksum ? hex(*checksum) : std::nullopt;
+  // Each field in its place, its value of its kind.
   const auto printable = [](std::string_view v) {
     return !v.empty() && std::all_of(v.begin(), v.end(), [](char c) { return c > 0x20 && c < 0x7F; });
   };
-  if (!formatNumber || !version || !printable(*version) || !dataHash || !frameNumber || !sizeNumber ||
-      !checksumNumber || !line.empty() || *formatNumber > UINT32_MAX) {
-    throw StateRefused("its header is damaged");
-  }
-  h.format = static_cast<uint32_t>(*formatNumber);
+  const auto damagedHeader = [] { return StateRefused("its header is damaged"); };
+  const auto number = [&](std::string_view key, bool hexadecimal) {
+    const std::optional<std::string_view> v = field(line, key);
+    const std::optional<uint64_t> n = !v ? std::nullopt : hexadecimal ? hex(*v) : decimal(*v);
+    if (!n) throw damagedHeader();
+    return *n;
+  };
+  const uint64_t format = number("format", false);
+  if (format > UINT32_MAX) throw damagedHeader();
+  h.format = static_cast<uint32_t>(format);
+  const std::optional<std::string_view> version = field(line, "version");
+  if (!version || !printable(*version)) throw damagedHeader();
   h.version = std::string(*version);
-  h.dataHash = *dataHash;
-  h.frame = *frameNumber;
-  h.size = *sizeNumber;
-  h.checksum = *checksumNumber;
+  h.dataHash = number("data", true);
+  h.frame = number("frame", false);
+  h.size = number("size", false);
+  h.checksum = number("checksum", true);
+  if (!line.empty()) throw damagedHeader();
   return {h, newline + 1};
 }
 

@@ -250,7 +250,11 @@ void StateKeeper::arrive(const Activation& a) {
 
 SavedState StateKeeper::capture() const { return before(record_, lastRetrace_); }
 
-void StateKeeper::resume(SavedState state) { request_ = std::move(state); }
+// A state loaded is another history: the rewind goes back through its own from here on.
+void StateKeeper::resume(SavedState state) {
+  rewind_.clear();
+  request_ = std::move(state);
+}
 
 bool StateKeeper::rewindStep() {
   // The newest state at least two frames back. Its retrace is the next one the host sees,
@@ -261,7 +265,7 @@ bool StateKeeper::rewindStep() {
     if (rewind_.empty() || rewind_.front().frame >= lastRetrace_) return false;
     it = std::prev(rewind_.rend());
   }
-  resume(*it);
+  request_ = *it;
   return true;
 }
 

@@ -34,12 +34,14 @@ struct StateDiverged : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// What a host may ask of the keeper, from inside its retrace.
+// What a host may ask of the keeper, from inside its retrace only: between two retraces the
+// game has run on from the last one, and a state of "now" would not be one of a retrace.
 class StateControl {
  public:
   // The running game as the current retrace began. Cheap: the large parts are shared.
   virtual SavedState capture() const = 0;
-  // The run goes on from `state` once the current retrace is over.
+  // The run goes on from `state` once the current retrace is over; the rewind buffer then
+  // starts again from it.
   virtual void resume(SavedState state) = 0;
   // One step back in time, two frames for each retrace it is asked at (two seconds of play
   // a second), as far back as the rewind buffer goes: false when there is nothing further

@@ -100,6 +100,7 @@ PlayerFiles windowPlayerFiles(const WindowChoices& choices, const std::optional<
   w.controllerBindings = std::move(settings.controllerBindings);
   if (dirs) {
     w.screenshotFolder = dirs->pictures;
+    w.statesFolder = dirs->data / "states";
     if (configUsable) w.controllerMappings = dirs->config / "gamecontrollerdb.txt";
     // The settings it came from go with the place, so that a later change to them wins.
     files.remember = [placeFile, basis,
@@ -113,6 +114,7 @@ PlayerFiles windowPlayerFiles(const WindowChoices& choices, const std::optional<
     }
   } else {
     w.screenshotFolder = files.saveDirectory;
+    w.statesFolder = files.saveDirectory / "states";
   }
   return files;
 }

@@ -278,8 +278,12 @@ int run(const RunOptions& options, std::ostream& out, std::ostream& err, const L
   std::filesystem::path saveDirectory = options.saveDir.value_or(std::filesystem::current_path(noFolder));
   if (saveDirectory.empty()) saveDirectory = ".";
   bool makeSaveDirectory = false;
+  // The keeper stands between the PC and the host when states are kept or loaded.
+  StateKeeper keeper;
   if (window) {
     LiveHostSetup setup;
+    setup.states = &keeper;
+    setup.stateOwner.emplace(owner);
     setup.observer = observer;
     setup.console = console;
     setup.scripted = std::move(events);
@@ -295,9 +299,8 @@ int run(const RunOptions& options, std::ostream& out, std::ostream& err, const L
   }
 
   trace.open();
-  // The keeper stands between the PC and the host when states are kept or loaded.
-  StateKeeper keeper;
   keeper.connect(*host);
+  keeper.keepRewind(window);
   Pc pc(keepingStates ? static_cast<Host&>(keeper) : *host, saveDirectory);
   if (makeSaveDirectory) pc.makeDirectoryOnCreate();
   const auto game = std::make_unique<Game>(pc, data);

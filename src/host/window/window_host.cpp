@@ -35,6 +35,10 @@ constexpr const char* PausedTitle = "Isles (paused)";
 constexpr const char* TitlePrefix = "Isles - ";
 // The picked letter's line over the picture: one that changes as the letter does.
 constexpr std::string_view PickerTag = "picker";
+constexpr std::string_view RewindTag = "rewind";
+// The rewind goes back a step a retrace (70.086 a second), not faster, however quickly a
+// step is replayed.
+constexpr std::chrono::nanoseconds RewindStepTime{14'268'000};
 // The first time the window opens, how to find the controls.
 constexpr const char* FirstRunHint = "F1: keys";
 // The longest a wait for events lasts while the game stands still (paused, or the
@@ -119,6 +123,9 @@ WindowHost::WindowHost(Setup setup) : setup_(std::move(setup)), keeper_(setup_.w
   for (const std::string& w : warningLines(std::move(warnings))) warn(w);
   for (const std::string& w : setup_.startWarnings) messages_.post(withoutProgramName(w));
   if (setup_.firstRun) messages_.post(FirstRunHint);
+  if (setup_.states != nullptr && setup_.stateOwner) {
+    states_ = std::make_unique<WindowStates>(*setup_.states, *setup_.stateOwner, setup_.window.statesFolder);
+  }
 
   // A remembered window opens where it was if it still fits a display; else what still
   // fits of it: its size, centred, and its fullscreen whatever the screen. Without one it
@@ -274,6 +281,7 @@ void WindowHost::retrace(Pc& pc, uint64_t frame) {
   }
   if (setup_.observer) setup_.observer(pc, frame);
   if (setup_.frameLimit && frame >= *setup_.frameLimit) throw RunEnded{RunEnded::Why::FrameLimit};
+  doStateActions(pc);
 
   if (!closeReported_ && now <= dueTime(pc.now()) + LatePresent) present(pc);
 
@@ -411,7 +419,68 @@ void WindowHost::hostAction(const HostActionEvent& event, const Pc& pc) {
     case HostAction::LoadState:
     case HostAction::PreviousSlot:
     case HostAction::NextSlot:
-    case HostAction::Rewind: break;
+      if (event.pressed && states_) stateActions_.push_back(event.action);
+      break;
+    case HostAction::Rewind:
+      rewinding_ = event.pressed && states_ != nullptr;
+      if (!rewinding_) messages_.withdraw(RewindTag);
+      break;
+  }
+}
+
+// A state is taken, or asked for, only as a retrace begins: the keys may have been read
+// while the window waited for it, when the game was between two.
+void WindowHost::doStateActions(const Pc& pc) {
+  if (!states_) return;
+  for (WindowStates::Told& told : states_->finished()) tell(told);
+  for (const HostAction action : std::exchange(stateActions_, {})) {
+    switch (action) {
+      case HostAction::SaveState: tell(states_->save(pc)); break;
+      case HostAction::LoadState: tell(states_->load()); break;
+      case HostAction::PreviousSlot: tell(states_->choose(-1)); break;
+      case HostAction::NextSlot: tell(states_->choose(1)); break;
+      default: break;
+    }
+  }
+  if (!rewinding_) return;
+  // A step a retrace, each shown as the run comes back to it; the window keeps reading its
+  // events meanwhile, so that letting go stops it at once.
+  const Clock::time_point due = lastRewind_ + std::chrono::duration_cast<Clock::duration>(RewindStepTime);
+  if (Clock::now() < due) waitUntil(pc, due);
+  if (!rewinding_) return;
+  lastRewind_ = Clock::now();
+  const uint64_t reach = setup_.states->rewindReach();
+  if (setup_.states->rewindStep()) {
+    messages_.post("<< rewinding: " + std::to_string(reach / 70) + " s further back kept", RewindTag);
+  } else {
+    messages_.post("<< rewound as far back as is kept", RewindTag);
+  }
+}
+
+void WindowHost::tell(const WindowStates::Told& told) {
+  if (!told.line.empty()) told.warning ? warn(told.line) : report(told.line);
+  showSlot(told.slot);
+}
+
+void WindowHost::resumed(Pc& pc) {
+  origin_ = Clock::now() - std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(pc.now()));
+  started_ = true;
+  exposed_ = true;
+  const uint64_t frame = pc.frame().value_or(0);
+  const std::vector<ScriptEvent>& scripted = setup_.scripted;
+  nextScripted_ = static_cast<size_t>(std::lower_bound(scripted.begin(), scripted.end(), frame,
+                                                       [](const ScriptEvent& e, uint64_t f) { return e.frame < f; }) -
+                                      scripted.begin());
+  const std::vector<ControllerScriptEvent>& moves = setup_.controllerScript;
+  nextControllerMove_ =
+      static_cast<size_t>(std::lower_bound(moves.begin(), moves.end(), frame,
+                                           [](const ControllerScriptEvent& e, uint64_t f) { return e.frame < f; }) -
+                          moves.begin());
+  // A demo plays from power-on: one that went back and forth in time would not.
+  if (setup_.record != nullptr) {
+    flushRecord();
+    setup_.record = nullptr;
+    warn("isles: the run went on from a save state; the demo being recorded ends before it");
   }
 }
 

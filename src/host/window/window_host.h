@@ -25,6 +25,7 @@
 #include "host/window/controller.h"
 #include "host/window/keyboard.h"
 #include "host/window/window_presenter.h"
+#include "host/window/window_states.h"
 #include "host/window/x11_watch.h"
 
 namespace isles {
@@ -43,6 +44,9 @@ class WindowHost final : public LiveHost {
   void retrace(Pc& pc, uint64_t frame) override;
   void consoleText(std::string_view text) override;
   void fileCommitted() override;
+  // The run goes on from a state: the pacing takes up from now, the picture is put whole,
+  // the script goes on from the state's frame, and a demo being recorded ends.
+  void resumed(Pc& pc) override;
 
   WindowStats stats() const override;
 
@@ -81,6 +85,8 @@ class WindowHost final : public LiveHost {
   void keepFrameOnScreen();
   void waitWhileUnfocused(const Pc& pc);
   void showHelp(const Pc& pc);
+  void doStateActions(const Pc& pc);
+  void tell(const WindowStates::Told& told);
   bool choosePresenter();
   Overlay overlay();
   void present(const Pc& pc);
@@ -108,6 +114,13 @@ class WindowHost final : public LiveHost {
   bool helpShown_ = false;
   std::optional<SlotView> slot_;
   std::optional<Clock::time_point> slotUntil_;  // from when it is first shown
+
+  // The save state slots (none without a keeper of the running game); what F5 to F7 and
+  // F9 asked for, done at the next retrace (where a state is taken); F8 held.
+  std::unique_ptr<WindowStates> states_;
+  std::vector<HostAction> stateActions_;
+  bool rewinding_ = false;
+  Clock::time_point lastRewind_{};
 
   KeyQueue pendingKeys_;  // read from SDL, delivered at the next retraces
   // What was pressed while the controls showed, held back from the game until let go:
