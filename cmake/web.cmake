@@ -102,7 +102,7 @@ set_property(TARGET isles APPEND PROPERTY LINK_DEPENDS ${ISLES_WEB_JS_LIBRARY} $
 set(ISLES_WEB_TEMPLATES ${ISLES_ROOT}/web/index.html ${ISLES_ROOT}/web/manifest.webmanifest ${ISLES_ROOT}/web/sw.js)
 set(ISLES_WEB_PAGE_FILES ${ISLES_ROOT}/web/page.js ${ISLES_ROOT}/web/picture.js ${ISLES_ROOT}/web/legend.js
                          ${ISLES_ROOT}/web/settings_form.js ${ISLES_ROOT}/web/storage.js ${ISLES_ROOT}/web/offline.js
-                         ${ISLES_ROOT}/web/style.css)
+                         ${ISLES_ROOT}/web/style.css ${ISLES_ROOT}/web/state_slots.js ${ISLES_ROOT}/web/state_slots.css)
 set(ISLES_WEB_ICONS "")
 foreach(size 192 512)
   set(icon ${CMAKE_BINARY_DIR}/icon-${size}.png)

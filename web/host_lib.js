@@ -109,6 +109,43 @@ mergeInto(LibraryManager.library, {
     var names = ['help', 'fullscreen', 'screenshot', 'save-state', 'load-state', 'previous-slot', 'next-slot', 'rewind'];
     Module['hostPage'].hostAction(names[action] || '', pressed !== 0);
   },
+  // The save state slots (state_slots.js, through Module.hostPage.states).
+  web_state_action: function (action) {
+    var names = ['help', 'fullscreen', 'screenshot', 'save-state', 'load-state', 'previous-slot', 'next-slot', 'rewind'];
+    Module['hostPage'].states.action(names[action] || '');
+  },
+  web_take_state_request__deps: ['malloc'],
+  web_take_state_request: function (slot, bytes, size, name, nameSize) {
+    var r = Module['hostPage'].states.takeRequest();
+    if (!r) return -1;
+    HEAP32[slot >> 2] = r.slot;
+    HEAP32[bytes >> 2] = 0;
+    HEAP32[size >> 2] = 0;
+    if (r.bytes) {
+      var p = _malloc(Math.max(r.bytes.length, 1));
+      HEAPU8.set(r.bytes, p);
+      HEAP32[bytes >> 2] = p;
+      HEAP32[size >> 2] = r.bytes.length;
+      stringToUTF8(r.name || '', name, nameSize);
+    }
+    return { save: 0, load: 1, upload: 2 }[r.kind];
+  },
+  web_slot_state__deps: ['malloc'],
+  web_slot_state: function (slot, size) {
+    var state = Module['hostPage'].states.stateOf(slot);
+    if (!state) return 0;
+    var p = _malloc(state.length);
+    HEAPU8.set(state, p);
+    HEAP32[size >> 2] = state.length;
+    return p;
+  },
+  web_keep_state: function (slot, bytes, size, rgba, frame) {
+    Module['hostPage'].states.keep(slot, HEAPU8.slice(bytes, bytes + size), HEAPU8.slice(rgba, rgba + 160 * 100 * 4),
+                                   frame >>> 0);
+  },
+  web_show_slot: function (slot, note) {
+    Module['hostPage'].states.shown(slot, UTF8ToString(note));
+  },
   web_set_filter: function (filter) {
     Module['hostPage'].setFilter(['sharp', 'nearest', 'crt'][filter] || 'sharp');
   },

@@ -21,7 +21,8 @@
   // News goes away by itself after this; a warning stays until it is dismissed.
   const NEWS_MS = 6000;
   // Keys the browser keeps: reload, its own fullscreen, the developer tools.
-  const BROWSER_KEYS = new Set(['F5', 'F11', 'F12']);
+  // F5 saves a state, as in the window (Ctrl+R still reloads the page).
+  const BROWSER_KEYS = new Set(['F11', 'F12']);
   const MODIFIER_CODES = new Set(['ControlLeft', 'ControlRight', 'MetaLeft', 'MetaRight']);
 
   const $ = (id) => document.getElementById(id);
@@ -457,6 +458,9 @@
     readSave: () => (module ? module.readSave() : null),
   });
 
+  // The save state slots (state_slots.js).
+  const states = IslesStates.attach({ report, quoted, focus: () => canvas.focus() });
+
   // ---------------------------------------------------------------- the program's side
 
   let stateRequests = [];
@@ -478,6 +482,7 @@
     takeSaveFile: () => saves.take(),
     saveFileTaken: (taken) => saves.taken(taken),
     keepSave: (bytes) => saves.keep(bytes),
+    states,
     saveStored(ok) { if (ok) ++stats.savesStored; },
     setIntegerScaling(on) { integerScaling = on; layOut(); },
     offerDefaultSettings(text) { defaultSettings = text; },
@@ -529,6 +534,7 @@
       $('status').textContent = code === 0 ? 'The game has ended. Reload the page to play again.'
                                            : `The game stopped (exit code ${code}). Reload the page to try again.`;
       saves.end();
+      states.end();
       document.body.dataset.exitCode = String(code);
     },
   };
@@ -627,6 +633,7 @@
     if (params.has('repeat')) args.push('--repeat', params.get('repeat'));
     if (mode === 'play') {
       await saves.open();
+      await states.open();
     } else {
       $('upload-label').classList.add('disabled');
     }

@@ -57,6 +57,22 @@ void web_set_controls(const char* json);
 // A key or a control bound to one of the host's actions was pressed (1) or let go of (0):
 // `action` in HostAction's order (0 help, 1 fullscreen, 2 screenshot, 3 save-state, ...).
 void web_host_action(int action, int pressed);
+// The save state slots (web/state_slots.js). A key or control bound to a state action was
+// pressed (`action` in HostAction's order); the page chooses the slot, and queues a save
+// or a load of it.
+void web_state_action(int action);
+// The oldest state request of the page: -1 for none, 0 save, 1 load, 2 upload (a file the
+// player gave, its bytes from malloc for the caller to free in `bytes`, their number in
+// `size`, the file's name in `name`, cut to `nameSize` bytes); its slot in `slot`.
+int web_take_state_request(int* slot, uint8_t** bytes, int* size, char* name, int nameSize);
+// The state file a slot holds: bytes from malloc for the caller to free, their number in
+// `size`; null when it holds none.
+uint8_t* web_slot_state(int slot, int* size);
+// Keeps a state file in a slot, with its thumbnail (160x100, 4 bytes a pixel) and frame;
+// the page stores it in the browser's storage in its own time and says if it cannot.
+void web_keep_state(int slot, const uint8_t* bytes, int size, const uint8_t* rgba, uint32_t frame);
+// Shows the slot over the picture for a few seconds, with a note ("loaded", "not loaded").
+void web_show_slot(int slot, const char* note);
 // How the picture is enlarged: 0 sharp, 1 nearest, 2 crt (PictureFilter's order).
 void web_set_filter(int filter);
 // While the player's name is picked: what to say about picking it with a gamepad and with

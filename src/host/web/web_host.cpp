@@ -14,6 +14,8 @@
 
 #include "base/quote.h"
 #include "game/shell/save_load.h"
+#include "host/common/screenshot.h"
+#include "host/common/state_slots.h"
 #include "host/web/page.h"
 #include "host/web/web_controls.h"
 #include "host/web/web_settings.h"
@@ -107,10 +109,16 @@ void WebHost::applySettings(const std::string& text) {
   gamepads_.emplace(s.controllerBindings, warnings);
   touch_.emplace(std::vector<KeyBinding>{}, warnings);
   for (const std::string& w : warningLines(std::move(warnings))) warn(setup_, w);
-  // What the page does of the host's actions (hostAction).
+  // What the page does of the host's actions (hostAction): the save states too where the
+  // run's game is kept.
   static constexpr std::array PageActions{HostAction::Help, HostAction::Fullscreen};
-  controls_ = controlsLegend(keyboard_.keysInForce(), gamepads_->map().bindingsInForce(), PageActions);
-  web_set_controls(webControlsJson(controls_, layout, PageActions).c_str());
+  static constexpr std::array StateActions{HostAction::Help,      HostAction::Fullscreen,   HostAction::SaveState,
+                                           HostAction::LoadState, HostAction::PreviousSlot, HostAction::NextSlot,
+                                           HostAction::Rewind};
+  const std::span<const HostAction> actions =
+      setup_.states != nullptr ? std::span<const HostAction>(StateActions) : std::span<const HostAction>(PageActions);
+  controls_ = controlsLegend(keyboard_.keysInForce(), gamepads_->map().bindingsInForce(), actions);
+  web_set_controls(webControlsJson(controls_, layout, actions).c_str());
   pauseWhenUnfocused_ = s.pauseWhenUnfocused.value_or(false);
   web_set_integer_scaling(s.integerScaling.value_or(false) ? 1 : 0);
   web_set_filter(static_cast<int>(s.filter.value_or(WindowOptions{}.filter)));
@@ -149,6 +157,7 @@ void WebHost::retrace(Pc& pc, uint64_t frame) {
 
   if (setup_.observer) setup_.observer(pc, frame);
   if (setup_.frameLimit && frame >= *setup_.frameLimit) throw RunEnded{RunEnded::Why::FrameLimit};
+  doStateRequests(pc);
 
   present(pc, frame, !started_ || now <= dueMs(pc.now()) + LatePresentMs);
   pendingKeys_.deliver([&](uint8_t byte) { pc.pushKeyByte(byte); });
@@ -217,13 +226,93 @@ void WebHost::hostAction(const HostActionEvent& event) {
   switch (event.action) {
     case HostAction::Help:
     case HostAction::Fullscreen: web_host_action(static_cast<int>(event.action), event.pressed ? 1 : 0); break;
-    case HostAction::Screenshot:
     case HostAction::SaveState:
     case HostAction::LoadState:
     case HostAction::PreviousSlot:
     case HostAction::NextSlot:
-    case HostAction::Rewind: break;
+      if (event.pressed && setup_.states != nullptr) web_state_action(static_cast<int>(event.action));
+      break;
+    case HostAction::Rewind: rewinding_ = event.pressed && setup_.states != nullptr; break;
+    case HostAction::Screenshot: break;
   }
+}
+
+// A state is taken, or asked for, only as a retrace begins (StateControl): the page
+// queues what the player asked for, a key or its panel, and it is done here.
+void WebHost::doStateRequests(const Pc& pc) {
+  StateControl* const states = setup_.states;
+  if (states == nullptr || !setup_.stateOwner) return;
+  if (uploaded_) {
+    // Back at the state the player gave: its picture is the slot's thumbnail.
+    keepState(uploaded_->first, uploaded_->second, pc);
+    uploaded_.reset();
+  }
+  int slot = 0, size = 0;
+  uint8_t* given = nullptr;
+  std::array<char, FileNameSize> name{};
+  for (int kind; (kind = web_take_state_request(&slot, &given, &size, name.data(), FileNameSize)) >= 0;) {
+    const std::unique_ptr<uint8_t, Freed> file(given);
+    const std::string slotName = "slot " + std::to_string(slot);
+    if (kind == 0) {
+      keepState(slot, encodeState(states->capture(), *setup_.stateOwner), pc);
+      report(setup_, "isles: state saved in " + slotName);
+      continue;
+    }
+    std::unique_ptr<uint8_t, Freed> held;
+    std::span<const uint8_t> bytes;
+    std::string what = slotName;
+    if (kind == 2) {
+      bytes = std::span<const uint8_t>(file.get(), static_cast<size_t>(std::max(size, 0)));
+      what = quotedValue(name.data());
+    } else {
+      int stored = 0;
+      held.reset(web_slot_state(slot, &stored));
+      if (!held) {
+        report(setup_, "isles: " + slotName + " is empty");
+        web_show_slot(slot, "empty");
+        continue;
+      }
+      bytes = std::span<const uint8_t>(held.get(), static_cast<size_t>(stored));
+    }
+    try {
+      SavedState state = decodeState(bytes, *setup_.stateOwner);
+      const uint64_t at = state.frame;
+      states->resume(std::move(state));
+      if (kind == 2) uploaded_.emplace(slot, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+      report(setup_, "isles: " + what + " loaded" + (kind == 2 ? " into " + slotName : std::string()) + " (frame " +
+                         std::to_string(at) + ")");
+      web_show_slot(slot, "loaded");
+    } catch (const StateRefused& e) {
+      warn(setup_, "isles: " + what + " cannot be loaded: " + e.what() +
+                       (kind == 2 ? "; " + slotName + " is as it was" : "; the game goes on as it was"));
+      web_show_slot(slot, "not loaded");
+    }
+  }
+  if (!rewinding_) return;
+  // A step back a retrace (the page's own pace), each shown as the run comes back to it.
+  const double due = lastRewindMs_ + 1000.0 / 70.086;
+  const double now = emscripten_get_now();
+  if (due - now >= 1.0) emscripten_sleep(static_cast<unsigned>(due - now));
+  lastRewindMs_ = emscripten_get_now();
+  states->rewindStep();
+}
+
+void WebHost::keepState(int slot, const std::vector<uint8_t>& bytes, const Pc& pc) {
+  const OverlayImage thumbnail = thumbnailOf(captureScreen(pc));
+  std::vector<uint8_t> rgba;
+  rgba.reserve(thumbnail.argb.size() * 4);
+  for (const uint32_t p : thumbnail.argb) {
+    rgba.insert(rgba.end(),
+                {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p), 255});
+  }
+  web_keep_state(slot, bytes.data(), static_cast<int>(bytes.size()), rgba.data(),
+                 static_cast<uint32_t>(pc.frame().value_or(0)));
+}
+
+void WebHost::resumed(Pc& pc) {
+  originMs_ = emscripten_get_now() - static_cast<double>(pc.now()) / 1e6;
+  started_ = true;
+  shownValid_ = false;
 }
 
 // A saved game from outside the PC (a file, the previous save, the browser's storage)

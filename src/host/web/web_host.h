@@ -36,6 +36,9 @@ class WebHost final : public LiveHost {
   void consoleText(std::string_view text) override;
   // The save is written to the browser's storage before the game goes on.
   void fileCommitted() override;
+  // The run goes on from a save state: the pacing takes up from now and the picture is
+  // put whole.
+  void resumed(Pc& pc) override;
   // The game whose rule a saved game from outside is held to (checkSaveFile); until it is
   // attached, none is taken.
   void attach(const Game& game) { game_ = &game; }
@@ -63,6 +66,9 @@ class WebHost final : public LiveHost {
   void present(const Pc& pc, uint64_t pass, bool draw);
   void release(std::vector<KeyEvent> events);
   void hostAction(const HostActionEvent& event);
+  // What the page asked of the save state slots, and the rewind, at a retrace.
+  void doStateRequests(const Pc& pc);
+  void keepState(int slot, const std::vector<uint8_t>& bytes, const Pc& pc);
 
   LiveHostSetup setup_;
   const Game* game_ = nullptr;
@@ -75,6 +81,12 @@ class WebHost final : public LiveHost {
   ControlsPanel controls_;
   bool pauseWhenUnfocused_ = false;
   std::string pickerShown_ = "\n";  // nothing shown yet
+
+  // F8 held; the time of the last step back. A state file the player gave, kept in its
+  // slot once the run is back at it and its picture can be taken.
+  bool rewinding_ = false;
+  double lastRewindMs_ = 0;
+  std::optional<std::pair<int, std::vector<uint8_t>>> uploaded_;
 
   bool started_ = false;
   double originMs_ = 0;  // the page time of virtual time 0

@@ -26,6 +26,7 @@
 
 #include "base/quote.h"
 #include "data/data_blocks.h"
+#include "game/build_config.h"
 #include "game/game.h"
 #include "host/common/host_headless.h"
 #include "host/common/input_script.h"
@@ -33,6 +34,7 @@
 #include "host/common/play.h"
 #include "host/common/screenshot.h"
 #include "host/common/state_dump.h"
+#include "host/common/state_keeper.h"
 #include "host/web/page.h"
 #include "host/web/picture.h"
 #include "host/web/web_host.h"
@@ -224,12 +226,23 @@ int play(const DataBlocks& data, std::string& console) {
   setup.observer = [&current](const Pc& pc, uint64_t) {
     if (current != nullptr && web_state_requested() != 0) web_set_state(stateDump(current->s, pc).dump().c_str());
   };
+  // The keeper of the running game, for the save state slots and the rewind: between the
+  // PC and the page's host.
+  StateKeeper keeper;
+  const uint64_t dataHash = data.hash();
+  setup.states = &keeper;
+  setup.stateOwner.emplace(StateOwner{ProgramVersion, data, dataHash});
   WebHost host(std::move(setup));
-  Pc pc(host, SaveFolder);
+  keeper.connect(host);
+  keeper.keepRewind(true);
+  Pc pc(keeper, SaveFolder);
   const auto game = std::make_unique<Game>(pc, data);
   current = game.get();
   host.attach(*game);
-  const PlayEnd end = playGame(*game);
+  keeper.bind(pc, *game, true);
+  const PlayEnd end = playGame(*game, &keeper, [](std::string_view why) {
+    web_report(1, ("isles: " + std::string(why) + "; the game goes on as it was").c_str());
+  });
   host.presentNow(pc);
   return end.exitCode.value_or(0);
 }
