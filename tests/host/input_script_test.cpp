@@ -19,15 +19,7 @@ namespace {
 
 using Events = std::vector<ScriptEvent>;
 
-// A directory of the test's own, with a file written in it in one step.
-struct TempDir : test::TempDir {
-  TempDir() : test::TempDir("isles-host") {}
-  std::filesystem::path file(const std::string& name, const std::string& text) const {
-    const auto p = path / name;
-    test::writeText(p, text);
-    return p;
-  }
-};
+using test::TempDir;
 
 Events parse(const std::string& text) { return parseInputScript(text, "s.txt").events; }
 

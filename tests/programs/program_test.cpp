@@ -19,15 +19,7 @@
 namespace isles {
 namespace {
 
-// A directory of the test's own, with a file written in it in one step.
-struct TempDir : test::TempDir {
-  TempDir() : test::TempDir("isles-host") {}
-  std::filesystem::path file(const std::string& name, const std::string& text) const {
-    const auto p = path / name;
-    test::writeText(p, text);
-    return p;
-  }
-};
+using test::TempDir;
 
 using test::readIndexedPng;
 using test::readText;

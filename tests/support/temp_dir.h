@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -24,6 +25,15 @@ class TempDir {
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
+
+  // A file of the directory's, written whole; its path.
+  std::filesystem::path file(const std::string& name, const std::string& text) const {
+    const std::filesystem::path p = path / name;
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush()) throw std::runtime_error("cannot write " + p.string());
+    return p;
+  }
 
   std::filesystem::path path;
 };
