@@ -4,13 +4,17 @@
 // picture, trace from the state's frame on); a state of another world is refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "data/data_blocks.h"
+#include "game/build_config.h"
 #include "host/common/input_script.h"
+#include "host/common/state_file.h"
+#include "host/native/run.h"
 #include "support/child_process.h"
 #include "support/data_copy.h"
 #include "support/temp_dir.h"
@@ -70,6 +74,26 @@ TEST(SaveStateProgram, AStateOfTheBuiltInWorldIsRefusedInAnother) {
                 hashText(builtInData().hash()) + "; this one is " + hashText(other) + ")\n");
   EXPECT_EQ(readText(dir.path / "s.state"), before);
   EXPECT_FALSE(fs::exists(dir.path / "d.json"));
+}
+
+// A state that passes every check of the file but does not play back as it was taken (a
+// loop said to begin at another time) is refused, and nothing is written.
+TEST(SaveStateProgram, AStateThatDoesNotPlayBackIsRefusedAndNothingIsWritten) {
+  const TempDir dir("isles-state-program");
+  const InputScript script = readInputScript(Walkthrough);
+  SavedState bad = *runHeadless(script.events, 400, builtInData(), dir.path, {}, StateRun{nullptr, true}).saved;
+  bad.record.segments.back().arrivedAt += 1;
+  const std::vector<uint8_t> bytes = encodeState(bad, StateOwner{ProgramVersion, builtInData(), builtInData().hash()});
+  writeText(dir.path / "bad.state", std::string(bytes.begin(), bytes.end()));
+  EXPECT_EQ(isles(dir.path, {"--load-state", "bad.state", "--frames", "500", "--dump-state", "d.json", "--trace",
+                             "t.txt", "--save-state", "again.state"}),
+            2);
+  const std::string said = readText(dir.path / "output.txt");
+  EXPECT_EQ(said.rfind("isles: cannot load the state 'bad.state': the state does not play back as it was taken (", 0),
+            0u)
+      << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
+  for (const char* name : {"d.json", "t.txt", "again.state"}) EXPECT_FALSE(fs::exists(dir.path / name)) << name;
 }
 
 // A run from a state with no input and no --frames plays 70 frames past it, as a run of

@@ -266,6 +266,66 @@ TEST(SaveStates, AReplayNeitherWritesTheSaveAgainNorReadsItAfresh) {
   }
 }
 
+// A host that, at one retrace, asks for the run to go on from a state.
+class LoadingHost final : public Host {
+ public:
+  LoadingHost(std::vector<ScriptEvent> events, uint64_t last, RetraceObserver observer, uint64_t at, SavedState state)
+      : script_(std::move(events), last, std::move(observer)), at_(at), state_(std::move(state)) {}
+  void connect(StateKeeper& keeper) { keeper_ = &keeper; }
+  void retrace(Pc& pc, uint64_t frame) override {
+    script_.retrace(pc, frame);
+    if (frame == at_ && !asked_) {
+      asked_ = true;
+      keeper_->resume(state_);
+    }
+  }
+  void resumed(Pc& pc) override { script_.resumed(pc); }
+
+ private:
+  HeadlessHost script_;
+  StateKeeper* keeper_ = nullptr;
+  uint64_t at_;
+  SavedState state_;
+  bool asked_ = false;
+};
+
+// A state that got past the checks but does not play back as it was taken (here: a loop
+// said to begin at another time) leaves the run as it was, the reason told; from the
+// command line such a state is refused.
+TEST(SaveStates, AStateThatDoesNotPlayBackLeavesTheRunAsItWas) {
+  const std::vector<ScriptEvent> events = readInputScript(WalkthroughFile).events;
+  const test::TempDir one("isles-states");
+  const RunResult cut = runHeadless(events, 400, builtInData(), one.path, {}, StateRun{nullptr, true});
+  SavedState bad = *cut.saved;
+  ASSERT_GE(bad.record.segments.size(), 2u);
+  bad.record.segments.back().arrivedAt += 1;
+
+  constexpr uint64_t AskedAt = 1000, Last = 1300;
+  std::map<uint64_t, uint64_t> straight, loaded;
+  const RunResult plain = runHeadless(events, Last, builtInData(), test::TempDir("isles-states").path,
+                                      [&](const Game& g, uint64_t f) { straight[f] = stateHash(g.s); });
+  const test::TempDir two("isles-states");
+  const Game* game = nullptr;
+  LoadingHost host(
+      events, Last, [&](const Pc&, uint64_t f) { loaded[f] = stateHash(game->s); }, AskedAt, bad);
+  StateKeeper keeper;
+  keeper.connect(host);
+  host.connect(keeper);
+  Pc pc(keeper, two.path);
+  Game g(pc, builtInData());
+  game = &g;
+  keeper.bind(pc, g, true);
+  std::vector<std::string> told;
+  playGame(g, &keeper, [&](std::string_view why) { told.emplace_back(why); });
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("does not play back as it was taken"), std::string::npos) << told[0];
+  EXPECT_EQ(loaded, straight) << "the run is not as it was";
+  EXPECT_EQ(stateDump(g.s, pc), plain.dump);
+
+  const test::TempDir dir("isles-states");
+  EXPECT_THROW(runHeadless(events, Last, builtInData(), dir.path, {}, StateRun{&bad, false}), StateDiverged);
+}
+
 // The script's host, with the rewind key held from the retrace of frame `from` on, for
 // `steps` retraces.
 class RewindingHost final : public Host {

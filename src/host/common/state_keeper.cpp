@@ -135,6 +135,7 @@ void StateKeeper::goLive(Pc& pc) {
   lastSnapshotFrame_ = last.snapshot ? last.snapshot->pc.lastFrame.value_or(0) : 0;
   record_ = std::move(r.state.record);
   replay_.reset();
+  fallback_.reset();
   host_->resumed(pc);
 }
 
@@ -216,8 +217,9 @@ void StateKeeper::leave(Place place) noexcept {
 void StateKeeper::snapshotHere(const Activation& a) {
   std::vector<Segment>& segments = record_.segments;
   while (segments.size() > 1 && segments.back().serial >= a.serial) segments.pop_back();
-  segments.back().keys.resize(a.keysBefore);
-  segments.back().files.resize(a.filesBefore);
+  // (A count from a state file is no more than what the segment holds.)
+  segments.back().keys.resize(std::min(segments.back().keys.size(), a.keysBefore));
+  segments.back().files.resize(std::min(segments.back().files.size(), a.filesBefore));
   latest_ = takeSnapshot(*pc_, *game_, latest_.get());
   segments.push_back(Segment{a.place, a.serial, a.arrivedAt, record_.serials, latest_, {}, {}});
   lastSnapshotFrame_ = pc_->frame().value_or(0);

@@ -104,8 +104,15 @@ class TraceWriter {
   void open() {
     if (file_) out_ = openForWriting(*file_, "trace");
   }
+  // A run from a state opens it at its first retrace, the state's: one that does not play
+  // back is refused before, and leaves no file behind.
+  void openAtFirstRetrace() { later_ = true; }
   void attach(const Game* game) { game_ = game; }
   void retrace(uint64_t frame) {
+    if (later_) {
+      later_ = false;
+      open();
+    }
     if (!out_.is_open() || game_ == nullptr) return;
     out_ << frame << ' ' << hashText(stateHash(game_->s)) << '\n';
   }
@@ -118,6 +125,7 @@ class TraceWriter {
 
  private:
   std::optional<std::filesystem::path> file_;
+  bool later_ = false;
   std::ofstream out_;
   const Game* game_ = nullptr;
 };
@@ -298,7 +306,11 @@ int run(const RunOptions& options, std::ostream& out, std::ostream& err, const L
     host = std::make_unique<HeadlessHost>(std::move(events), limit, observer, console);
   }
 
-  trace.open();
+  if (loaded) {
+    trace.openAtFirstRetrace();
+  } else {
+    trace.open();
+  }
   keeper.connect(*host);
   keeper.keepRewind(window);
   Pc pc(keepingStates ? static_cast<Host&>(keeper) : *host, saveDirectory);
