@@ -17,12 +17,6 @@
 
 namespace isles {
 
-void PrintTo(const KeyTarget& t, std::ostream* out) {
-  if (t.pcKey) *out << "sends " << keyName(*t.pcKey).value_or("?");
-  if (t.action) *out << "does " << hostActionName(*t.action);
-  if (!t.pcKey && !t.action) *out << "nothing";
-}
-
 namespace {
 
 using test::TestKeyboard;

@@ -6,12 +6,24 @@
 
 #include <cctype>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/common/host_keyboard.h"
 #include "host/common/key_codes.h"
+
+namespace isles {
+
+// What a key did, for a failure's message.
+inline void PrintTo(const KeyTarget& t, std::ostream* out) {
+  if (t.pcKey) *out << "sends " << keyName(*t.pcKey).value_or("?");
+  if (t.action) *out << "does " << hostActionName(*t.action);
+  if (!t.pcKey && !t.action) *out << "nothing";
+}
+
+}  // namespace isles
 
 namespace isles::test {
 

@@ -15,14 +15,9 @@
 #include "host/common/controller_map.h"
 #include "host/common/controls_legend.h"
 #include "host/window/keyboard.h"
+#include "support/test_keys.h"
 
 namespace isles {
-
-void PrintTo(const KeyTarget& t, std::ostream* out) {
-  if (t.pcKey) *out << "sends " << keyName(*t.pcKey).value_or("?");
-  if (t.action) *out << "does " << hostActionName(*t.action);
-  if (!t.pcKey && !t.action) *out << "nothing";
-}
 
 namespace {
 
