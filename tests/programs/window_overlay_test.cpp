@@ -2,7 +2,8 @@
 // What the window shows over the picture, on an X server of the test's own: the controls
 // (F1), with the game standing still while they show and neither F1 nor the Esc that
 // closes them reaching it; a screenshot's line; the first run's hint; and the GPU's
-// picture, which is the CPU's with the nearest filter. What the window shows is held,
+// picture, which is the CPU's with the nearest filter, and the X server's at a whole
+// multiple. What the window shows is held,
 // pixel for pixel, to the game's picture laid out and the overlay's own painter.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -270,6 +271,34 @@ TEST_F(WindowOverlay, TheGpuDrawsWhatTheCpuDrawsWithTheNearestFilter) {
     EXPECT_EQ(windowShows(expectedWindow(picture, *window, Overlay{})), "") << (fullscreen ? "fullscreen" : "window");
     ASSERT_EQ(closeWindow(game), 0);
     EXPECT_EQ(errors(), "");
+  }
+}
+
+// Over a whole screen of 1600x1200 the picture is 5 x 6 screen pixels a pixel: the X
+// server enlarges it there (x11_render.h), and what it shows is the CPU's nearest, pixel
+// for pixel; so is sharp's, which has no edge to mix across at a whole multiple.
+TEST_F(WindowOverlay, TheServerEnlargesAWholeMultipleAsTheCpuDoes) {
+  notTheFirstRun();
+  startServer("1600x1200x24");
+  const Image picture = headlessPicture(NoSaveMessage, MessageFrame);
+  for (const char* filter : {"nearest", "sharp"}) {
+    const Child game = startIsles({"--input", script("message.txt", NoSaveMessage).string(), "--record", "demo.txt",
+                                   "--fullscreen", "--filter", filter});
+    ASSERT_TRUE(focusWindow(game)) << "the window did not appear: " << errors();
+    ASSERT_TRUE(demoReaches("demo.txt", MessageShown)) << "the game did not reach its message";
+    const std::optional<Rect> window = windowRect();
+    ASSERT_TRUE(window);
+    ASSERT_EQ(*window, (Rect{0, 0, 1600, 1200}));
+    EXPECT_EQ(windowShows(expectedWindow(picture, *window, Overlay{})), "") << filter;
+    // The overlay over it, composited by the server too.
+    const std::optional<fs::path> shot = screenshot(1);
+    ASSERT_TRUE(shot) << output() << errors();
+    Overlay said;
+    said.messages = {"Screenshot " + shot->filename().string()};
+    EXPECT_EQ(windowShows(expectedWindow(picture, *window, said), 3s), "") << filter << ", the line over it";
+    ASSERT_EQ(closeWindow(game), 0);
+    EXPECT_EQ(errors(), "");
+    fs::remove(run_ / "output.txt");
   }
 }
 

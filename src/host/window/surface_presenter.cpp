@@ -2,10 +2,12 @@
 // The CPU path: the picture scaled by us straight into the window's surface, which SDL
 // puts on an X display through shared memory, the overlay painted over it. A surface
 // that is not of 32-bit pixels with byte-sized components (rare) gets the picture
-// through a 32-bit canvas of the same size.
+// through a 32-bit canvas of the same size. Where the X server can scale the picture
+// itself (x11_render.h), it does: the picture goes to it at 320x200.
 #include <span>
 
 #include "host/window/window_presenter.h"
+#include "host/window/x11_render.h"
 
 namespace isles {
 
@@ -13,7 +15,8 @@ namespace {
 
 class SurfacePresenter final : public Presenter {
  public:
-  SurfacePresenter(SDL_Window* window, const WindowOptions& options) : window_(window), options_(options) {}
+  SurfacePresenter(SDL_Window* window, const WindowOptions& options)
+      : window_(window), options_(options), server_(X11Render::open(window)) {}
   ~SurfacePresenter() override {
     if (canvas_ != nullptr) SDL_FreeSurface(canvas_);
   }
@@ -31,9 +34,11 @@ class SurfacePresenter final : public Presenter {
   Presented present(const Pc& pc, const Overlay& overlay, bool whole) override;
   void resized() override { layoutStale_ = true; }
   const char* name() const override { return "software"; }
+  bool serverScales() const { return serverScales_; }
 
  private:
   bool layOut(SDL_Surface* surface);
+  Presented presentByServer(const Pc& pc, const Overlay& overlay, bool whole);
 
   SDL_Window* window_;
   const WindowOptions& options_;
@@ -46,6 +51,8 @@ class SurfacePresenter final : public Presenter {
   Colours colours_{};        // the shown DAC in the surface's pixel format
   bool layoutStale_ = true;  // the window's size changed: lay out and clear again
   PictureTracker tracker_;
+  std::unique_ptr<X11Render> server_;  // the X server's scaling, where there is one
+  bool serverScales_ = false;          // and it does, at this size and filter
   // The overlay over what the window shows, and the rectangle it covers there.
   Overlay shownOverlay_;
   OverlayRect shownOverlayBounds_;
@@ -69,7 +76,10 @@ bool SurfacePresenter::layOut(SDL_Surface* surface) {
   surfaceWidth_ = surface->w;
   surfaceHeight_ = surface->h;
   surfaceFormat_ = surface->format->format;
-  scaler_.layOut(pictureRect(surface->w, surface->h, options_.integerScaling), options_.filter);
+  const PictureRect rect = pictureRect(surface->w, surface->h, options_.integerScaling);
+  scaler_.layOut(rect, options_.filter);
+  serverScales_ = server_ && X11Render::suits(rect, options_.filter) &&
+                  server_->layOut(surface->w, surface->h, rect, options_.filter);
   layoutStale_ = false;
   tracker_.forget();  // the colours follow the surface's format: convert everything again
   shownOverlay_ = {};
@@ -85,6 +95,7 @@ Presented SurfacePresenter::present(const Pc& pc, const Overlay& overlay, bool w
     if (!layOut(surface)) return Presented::Nothing;
     whole = true;
   }
+  if (serverScales_) return presentByServer(pc, overlay, whole);
   SDL_Surface* const target = canvas_ != nullptr ? canvas_ : surface;
 
   if (tracker_.recolour(pc)) {
@@ -146,6 +157,29 @@ Presented SurfacePresenter::present(const Pc& pc, const Overlay& overlay, bool w
   }
   if (result != 0) {
     // The surface went away under us (a resize on its way): start again from scratch.
+    layoutStale_ = true;
+    return Presented::Failed;
+  }
+  tracker_.shown(pc);
+  shownOverlay_ = overlay;
+  shownOverlayBounds_ = layout.bounds;
+  return Presented::Put;
+}
+
+// The X server scales: the changed rows go to it at 320x200, and it draws the window's.
+Presented SurfacePresenter::presentByServer(const Pc& pc, const Overlay& overlay, bool whole) {
+  if (tracker_.recolour(pc)) colours_ = shownColours(pc);
+  const std::optional<RowSpan> rows = tracker_.changes(pc);
+  const PictureRect& rect = scaler_.rect();
+  const OverlayLayout layout =
+      overlay.empty() ? OverlayLayout{} : layOutOverlay(overlay, {rect.x, rect.y, rect.width, rect.height});
+  const bool overlayChanged = overlay != shownOverlay_;
+  if (!rows && !whole && !overlayChanged) {
+    tracker_.shown(pc);
+    return Presented::Nothing;
+  }
+  if (rows) tracker_.copy(pc);
+  if (!server_->present(tracker_.picture(), colours_, rows, layout, overlayChanged, shownOverlayBounds_, whole)) {
     layoutStale_ = true;
     return Presented::Failed;
   }

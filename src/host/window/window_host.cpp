@@ -177,8 +177,12 @@ WindowHost::~WindowHost() {
   // The window's last place, if it has not been written since it changed.
   if (keeper_.waiting()) keepPlace();
   // A display that is gone cannot be told goodbye: closing it would wait on a connection
-  // that no longer answers. The process is about to end and gives everything back.
-  if (x11_ && x11_->lost()) return;
+  // that no longer answers. The process is about to end and gives everything back. (The
+  // picture's server resources and the GPU's context are let go of unasked, too.)
+  if (x11_ && x11_->lost()) {
+    static_cast<void>(presenter_.release());
+    return;
+  }
   presenter_.reset();
   controller_.reset();
   SDL_DestroyWindow(window_);

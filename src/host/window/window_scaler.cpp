@@ -177,6 +177,18 @@ inline uint32_t mix(uint32_t a, uint32_t b, uint32_t next) {
 // Half as bright, every byte.
 inline uint32_t darkened(uint32_t c) { return (c >> 1) & 0x7F7F7F7F; }
 
+// Two rows mixed, `next` of 256 of the second: byte by byte, which the compiler does many
+// bytes at a time (a sharp picture at 960x720 mixes 160 of its rows).
+void mixRows(const uint32_t* a, const uint32_t* b, uint32_t* out, size_t pixels, uint32_t next) {
+  const auto* x = reinterpret_cast<const uint8_t*>(a);
+  const auto* y = reinterpret_cast<const uint8_t*>(b);
+  auto* to = reinterpret_cast<uint8_t*>(out);
+  const auto keep = static_cast<uint16_t>(256 - next), take = static_cast<uint16_t>(next);
+  for (size_t i = 0; i < pixels * sizeof(uint32_t); ++i) {
+    to[i] = static_cast<uint8_t>((x[i] * keep + y[i] * take) >> 8);
+  }
+}
+
 }  // namespace
 
 void PictureScaler::layOut(PictureRect rect, PictureFilter filter) {
@@ -346,7 +358,7 @@ void PictureScaler::drawFiltered(const Picture& picture, const Colours& paletteC
     if (r.next != 0) {
       const uint32_t* const a = converted(r.source);
       const uint32_t* const b = converted(r.source + 1);
-      for (size_t x = 0; x < width; ++x) to[x] = mix(a[x], b[x], r.next);
+      mixRows(a, b, to, width, r.next);
     } else if (r.dark) {
       const uint32_t* const a = converted(r.source);
       for (size_t x = 0; x < width; ++x) to[x] = darkened(a[x]);
