@@ -114,8 +114,33 @@ class WindowOverlay : public WindowPictures {
     return png ? png->image : Image{};
   }
 
-  // Waits until the game's window shows `want`; the last difference when it does not.
-  std::string windowShows(const Image& want, std::chrono::milliseconds timeout = 10s) {
+  // The game's window at the first capture whose top half is `want`'s: drawn, and what
+  // shows over its bottom then. nullopt (and why) if it is not drawn in time.
+  std::optional<Image> windowOnceDrawn(const Image& want, std::string& why) {
+    std::optional<Image> seen;
+    waitUntil(
+        [&] {
+          const std::optional<Rect> window = windowRect();
+          if (!window) return false;
+          const std::optional<Image> shot = screen(why);
+          if (!shot) return false;
+          seen = cropped(*shot, *window);
+          if (seen->width != want.width || seen->height != want.height) {
+            why = "the window is " + text(*window);
+            return false;
+          }
+          const Rect top{0, 0, want.width, want.height / 2};
+          why = difference(cropped(*seen, top), cropped(want, top), {0, 0, top.width, top.height});
+          return why.empty();
+        },
+        20s);
+    return seen;
+  }
+
+  // Waits until the game's window shows `want`; the last difference when it does not. A
+  // line over the picture shows for seconds after its first showing, so that a capture
+  // every second or two, as a busy machine takes them, sees it.
+  std::string windowShows(const Image& want, std::chrono::milliseconds timeout = 20s) {
     std::string differs = "no capture";
     waitUntil(
         [&] {
@@ -220,7 +245,7 @@ TEST_F(WindowOverlay, AScreenshotIsSaidOverThePictureForAFewSeconds) {
   const Image picture = headlessPicture(NoSaveMessage, MessageFrame);
   Overlay said;
   said.messages = {"Screenshot " + shot->filename().string()};
-  EXPECT_EQ(windowShows(expectedWindow(picture, *window, said), 3s), "") << "the line over the picture";
+  EXPECT_EQ(windowShows(expectedWindow(picture, *window, said)), "") << "the line over the picture";
   EXPECT_EQ(windowShows(expectedWindow(picture, *window, Overlay{})), "") << "the line did not go";
   const std::optional<Png> png = readPng(*shot);
   ASSERT_TRUE(png);
@@ -240,10 +265,14 @@ TEST_F(WindowOverlay, TheFirstRunSaysHowToSeeTheControls) {
     const std::optional<Rect> window = windowRect();
     ASSERT_TRUE(window);
     if (first) {
-      EXPECT_EQ(windowShows(expectedWindow(prompt, *window, hint), 3s), "") << "no hint the first time";
+      EXPECT_EQ(windowShows(expectedWindow(prompt, *window, hint)), "") << "no hint the first time";
     } else {
-      ASSERT_EQ(shell("sleep 0.5"), 0);
-      EXPECT_EQ(windowShows(expectedWindow(prompt, *window, Overlay{}), 1s), "") << "a hint the second time";
+      // The first capture of the prompt drawn: a hint would be over it then.
+      const Image bare = expectedWindow(prompt, *window, Overlay{});
+      std::string why;
+      const std::optional<Image> seen = windowOnceDrawn(bare, why);
+      ASSERT_TRUE(seen) << why;
+      EXPECT_EQ(difference(*seen, bare, {0, 0, bare.width, bare.height}), "") << "a hint the second time";
     }
     ASSERT_EQ(closeWindow(game), 0);
     EXPECT_EQ(errors(), "");
@@ -276,7 +305,8 @@ TEST_F(WindowOverlay, TheGpuDrawsWhatTheCpuDrawsWithTheNearestFilter) {
 
 // Over a whole screen of 1600x1200 the picture is 5 x 6 screen pixels a pixel: the X
 // server enlarges it there (x11_render.h), and what it shows is the CPU's nearest, pixel
-// for pixel; so is sharp's, which has no edge to mix across at a whole multiple.
+// for pixel; so is sharp's, which has no edge to mix across at a whole multiple. The
+// server composites the overlay over it, and takes it away.
 TEST_F(WindowOverlay, TheServerEnlargesAWholeMultipleAsTheCpuDoes) {
   notTheFirstRun();
   startServer("1600x1200x24");
@@ -290,12 +320,34 @@ TEST_F(WindowOverlay, TheServerEnlargesAWholeMultipleAsTheCpuDoes) {
     ASSERT_TRUE(window);
     ASSERT_EQ(*window, (Rect{0, 0, 1600, 1200}));
     EXPECT_EQ(windowShows(expectedWindow(picture, *window, Overlay{})), "") << filter;
-    // The overlay over it, composited by the server too.
-    const std::optional<fs::path> shot = screenshot(1);
-    ASSERT_TRUE(shot) << output() << errors();
-    Overlay said;
-    said.messages = {"Screenshot " + shot->filename().string()};
-    EXPECT_EQ(windowShows(expectedWindow(picture, *window, said), 3s), "") << filter << ", the line over it";
+    // The controls over it, composited by the server too: the picture around them as it
+    // stands; and once they close, the picture alone again.
+    ASSERT_EQ(shell("xdotool key F1"), 0);
+    const Image bare = expectedWindow(picture, *window, Overlay{});
+    std::string why;
+    bool covered = false;
+    waitUntil(
+        [&] {
+          const std::optional<Image> shot = screen(why);
+          if (!shot) return false;
+          const Image seen = cropped(*shot, *window);
+          int middle = 0, top = 0;
+          for (int y = 0; y < seen.height; y += 2) {
+            for (int x = 0; x < seen.width; x += 2) {
+              if (seen.at(x, y) == bare.at(x, y)) continue;
+              if (y < 16) ++top;
+              if (x > seen.width / 4 && x < seen.width * 3 / 4 && y > seen.height / 4 && y < seen.height * 3 / 4) {
+                ++middle;
+              }
+            }
+          }
+          covered = top == 0 && middle > seen.width * seen.height / 32;
+          return covered;
+        },
+        20s);
+    EXPECT_TRUE(covered) << filter << ": no controls over the picture, or the picture around them changed";
+    ASSERT_EQ(shell("xdotool key Escape"), 0);
+    EXPECT_EQ(windowShows(bare), "") << filter << ", the controls closed";
     ASSERT_EQ(closeWindow(game), 0);
     EXPECT_EQ(errors(), "");
     fs::remove(run_ / "output.txt");

@@ -43,7 +43,8 @@ TEST_F(WindowOnX, PlaysAScriptAndRecordsADemoThatReplaysHeadlessToTheSameState) 
 // Keys typed through the X server arrive as set-1 make and break bytes, the cursor block
 // with its 0xE0 prefix, by position: the demo the window records holds them in order.
 TEST_F(WindowOnX, XKeyEventsReachTheGameAsSet1Codes) {
-  const Child game = startIsles({"--record", "demo.txt", "--frames", "700"});
+  // Ended by its keys (Esc, Z), not by a frame limit a loaded machine might reach first.
+  const Child game = startIsles({"--record", "demo.txt"});
   const std::string keys =
       "set -e; w=$(xdotool search --sync --onlyvisible --name '^Isles$' | head -1); "
       "xdotool windowfocus --sync $w; sleep 0.3; "
@@ -81,7 +82,7 @@ TEST_F(WindowOnX, XKeyEventsReachTheGameAsSet1Codes) {
       0x39, 0xB9, 0x17, 0x97, 0x17, 0x97,  // Space, I, I
       0x2A, 0x10, 0x90, 0xAA,              // Shift held around Q
       0x01, 0x81, 0x31, 0xB1,              // Esc, N
-      0x01, 0x81, 0x2C, 0xAC,              // Esc, Z: the end, well before the frame limit
+      0x01, 0x81, 0x2C, 0xAC,              // Esc, Z: the end
   };
   std::string got;
   for (const uint8_t b : bytes) got += " " + hashText(b).substr(14);

@@ -183,7 +183,8 @@ void GpuPresenter::paintOverlay(const OverlayLayout& layout) {
     overlayWidth_ = overlay_ != nullptr ? b.width : 0;
     overlayHeight_ = overlay_ != nullptr ? b.height : 0;
     if (overlay_ == nullptr) return;
-    SDL_SetTextureBlendMode(overlay_, premultiplied_);
+    // A renderer without that blend mode blends by straight alpha: the boxes a little darker.
+    if (SDL_SetTextureBlendMode(overlay_, premultiplied_) != 0) SDL_SetTextureBlendMode(overlay_, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(overlay_, SDL_ScaleModeNearest);
   }
   void* pixels = nullptr;
