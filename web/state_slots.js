@@ -215,6 +215,8 @@ window.IslesStates = (function () {
     $('slots-toggle')?.addEventListener('click', () => {
       panelShown = !panelShown;
       render();
+      // Below the keys in the side column, the panel would open out of sight.
+      if (panelShown) $('slots').scrollIntoView({ block: 'start' });
       page.focus();
     });
 
