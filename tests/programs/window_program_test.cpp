@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -41,9 +42,10 @@ TEST_F(WindowOnX, PlaysAScriptAndRecordsADemoThatReplaysHeadlessToTheSameState) 
 }
 
 // Keys typed through the X server arrive as set-1 make and break bytes, the cursor block
-// with its 0xE0 prefix, by position: the demo the window records holds them in order.
+// with its 0xE0 prefix, by position: the demo the window records holds them in order. The
+// run is closed once the last of them is on the disk: neither a frame limit a loaded
+// machine might reach first nor keys the game might take before it asks for them.
 TEST_F(WindowOnX, XKeyEventsReachTheGameAsSet1Codes) {
-  // Ended by its keys (Esc, Z), not by a frame limit a loaded machine might reach first.
   const Child game = startIsles({"--record", "demo.txt"});
   const std::string keys =
       "set -e; w=$(xdotool search --sync --onlyvisible --name '^Isles$' | head -1); "
@@ -52,13 +54,20 @@ TEST_F(WindowOnX, XKeyEventsReachTheGameAsSet1Codes) {
       "xdotool keydown Right; sleep 0.2; xdotool keyup Right; "
       "xdotool key --delay 80 Up KP_Up space i i; "
       "xdotool keydown Shift_L; xdotool key q; xdotool keyup Shift_L; "
-      "xdotool key --delay 80 Escape n; sleep 0.3; "
-      "xdotool key Escape; sleep 0.3; xdotool key z";
+      "xdotool key --delay 80 Escape n";
   const auto sent = shell(keys);
+  const bool typed = waitUntil(
+      [&] {
+        const std::vector<ScriptEvent> events = demoOnDisk(run_ / "demo.txt");
+        return std::any_of(events.begin(), events.end(), [](const ScriptEvent& e) { return e.byte == 0xB1; });
+      },
+      60s);
+  kill(game.pid, SIGTERM);  // a window manager's close
   const auto code = finish(game);
   ASSERT_EQ(sent, 0) << "xdotool could not type into the window";
+  ASSERT_TRUE(typed) << "the last key did not reach the game";
   ASSERT_EQ(code, 0) << "the window run";
-  EXPECT_NE(output().find("Thank you for"), std::string::npos) << "Esc and Z did not quit: " << output();
+  EXPECT_NE(output().find("Thank you for"), std::string::npos) << output();
 
   const InputScript demo = readInputScript(run_ / "demo.txt");
   ASSERT_TRUE(demo.header.has_value());
@@ -82,7 +91,6 @@ TEST_F(WindowOnX, XKeyEventsReachTheGameAsSet1Codes) {
       0x39, 0xB9, 0x17, 0x97, 0x17, 0x97,  // Space, I, I
       0x2A, 0x10, 0x90, 0xAA,              // Shift held around Q
       0x01, 0x81, 0x31, 0xB1,              // Esc, N
-      0x01, 0x81, 0x2C, 0xAC,              // Esc, Z: the end
   };
   std::string got;
   for (const uint8_t b : bytes) got += " " + hashText(b).substr(14);
