@@ -94,6 +94,27 @@ class WindowDesktop : public WindowPictures {
     return waitUntil([&] { return holds(demoOnDisk(run_ / demo), event); }, timeout);
   }
 
+  // Sends `keys` through xdotool (after "xdotool key"), then waits until demo.txt on the
+  // disk holds `byte` `count` times: the game has taken the keys and gone on at least to
+  // the demo's next flush. Keys sent so, one step at a time, find the game where they are
+  // meant to, on a machine as slow and busy as it may be.
+  bool keysTaken(const std::string& keys, uint8_t byte, long count = 1) {
+    if (shell("xdotool key --delay 80 " + keys) != 0) return false;
+    return waitUntil(
+        [&] {
+          const std::vector<uint8_t> bytes = bytesOf(demoOnDisk(run_ / "demo.txt"));
+          return std::count(bytes.begin(), bytes.end(), byte) >= count;
+        },
+        20s);
+  }
+  // The same for a tap of Shift (which the game's world ignores), once the keys before it
+  // are on the disk: the game has gone on a whole flush (70 passes) past them.
+  bool settled() { return keysTaken("shift", 0xAA, countOf(0xAA) + 1); }
+  long countOf(uint8_t byte) {
+    const std::vector<uint8_t> bytes = bytesOf(demoOnDisk(run_ / "demo.txt"));
+    return std::count(bytes.begin(), bytes.end(), byte);
+  }
+
   // What a headless run of `lines` shows at `frames`, as RGB.
   Image headlessPicture(const std::string& lines, uint64_t frames) {
     const fs::path input = script("picture.txt", lines);
@@ -277,7 +298,10 @@ TEST_P(SettingsFiles, TakeEffectAndWarnOfEachBadLine) {
   EXPECT_EQ(window->width, 640) << "scale = 2 did not take effect: " << text(*window);
   EXPECT_EQ(window->height, 480) << text(*window);
   // The name ended with Tab (bound to Enter); the quit answered with Q (bound to Z).
-  ASSERT_EQ(shell("xdotool key --delay 80 a b Tab; sleep 0.3; xdotool key Escape; sleep 0.3; xdotool key q"), 0);
+  ASSERT_TRUE(keysTaken("a b Tab", 0x9C)) << "the name did not end";
+  ASSERT_TRUE(settled());
+  ASSERT_TRUE(keysTaken("Escape", 0x81)) << "no Esc";
+  ASSERT_EQ(shell("xdotool key q"), 0);
   ASSERT_EQ(finish(game, KeyedRunTimeout), 0) << "the game did not quit on the bound keys";
   EXPECT_NE(output().find(ExitWords), std::string::npos) << output();
   const nlohmann::json end = dump("end.json");
@@ -335,10 +359,11 @@ TEST_P(GermanLayout, AnswersYesWithTheKeyOfItsLayout) {
 
   const Child game = startIsles({"--record", "demo.txt", "--dump-state", "end.json"});
   ASSERT_TRUE(focusWindow(game)) << "the window did not appear: " << errors();
-  ASSERT_EQ(shell(std::string("xdotool key --delay 80 a b Return; sleep 0.3; xdotool key Escape; sleep 0.3; "
-                              "xdotool key ") +
-                  c.noKey + "; sleep 0.3; xdotool key " + c.yesKey),
-            0);
+  ASSERT_TRUE(keysTaken("a b Return", 0x9C)) << "the name did not end";
+  ASSERT_TRUE(settled());
+  ASSERT_TRUE(keysTaken("Escape", 0x81)) << "no Esc";
+  ASSERT_TRUE(keysTaken(c.noKey, 0x95)) << "no Y";
+  ASSERT_EQ(shell(std::string("xdotool key ") + c.yesKey), 0);
   ASSERT_EQ(finish(game, KeyedRunTimeout), 0) << "the game did not quit";
   EXPECT_EQ(errors(), "");
   EXPECT_NE(output().find(ExitWords), std::string::npos) << output();
@@ -511,10 +536,12 @@ TEST_F(WindowDesktop, AnInstantTapClosesAMessage) {
       {"--input", script("message.txt", NoSaveMessage).string(), "--record", "demo.txt", "--dump-state", "end.json"});
   ASSERT_TRUE(focusWindow(game)) << "the window did not appear: " << errors();
   ASSERT_TRUE(demoReaches("demo.txt", MessageShown)) << "the game did not reach its message";
-  ASSERT_EQ(shell("xdotool keydown --delay 0 space keyup --delay 0 space; sleep 0.2; "
-                  "xdotool keydown Right; sleep 0.5; xdotool keyup Right; sleep 0.2; "
-                  "xdotool key Escape; sleep 0.3; xdotool key z"),
-            0);
+  ASSERT_EQ(shell("xdotool keydown --delay 0 space keyup --delay 0 space"), 0);
+  ASSERT_TRUE(waitUntil([&] { return countOf(0xB9) >= 1; }, 20s)) << "no Space";
+  ASSERT_EQ(shell("xdotool keydown Right; sleep 0.5; xdotool keyup Right"), 0);
+  ASSERT_TRUE(waitUntil([&] { return countOf(0xCD) >= 1; }, 20s)) << "no Right";
+  ASSERT_TRUE(keysTaken("Escape", 0x81)) << "no Esc";
+  ASSERT_EQ(shell("xdotool key z"), 0);
   ASSERT_EQ(finish(game, KeyedRunTimeout), 0) << "the game did not quit: the message stayed, or took the keys after it";
   EXPECT_NE(output().find(ExitWords), std::string::npos) << output();
 
