@@ -16,21 +16,42 @@ using Lines = std::vector<std::string>;
 
 const Clock::time_point T0{};
 
+// Shown at every retrace (as by a window that keeps up): offered at enough of them.
+std::vector<std::string> showAtRetraces(HostMessages& m, Clock::time_point now) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < HostMessages::ShownForRetraces; ++i) lines = m.show(now, true);
+  return lines;
+}
+
 TEST(HostMessages, ShowEachLineForItsTimeFromWhenItIsFirstShown) {
   HostMessages m;
   m.post("first");
   // Posted while nothing is shown: its time has not begun.
   const Clock::time_point shown = T0 + std::chrono::seconds(30);
   EXPECT_EQ(m.nextExpiry(), std::nullopt);
-  EXPECT_EQ(m.show(shown), Lines{"first"});
+  EXPECT_EQ(showAtRetraces(m, shown), Lines{"first"});
   EXPECT_EQ(m.nextExpiry(), shown + HostMessages::ShownFor);
   m.post("second");
   const Clock::time_point later = shown + std::chrono::seconds(1);
-  EXPECT_EQ(m.show(later), (Lines{"first", "second"}));
+  EXPECT_EQ(showAtRetraces(m, later), (Lines{"first", "second"}));
   EXPECT_EQ(m.show(shown + HostMessages::ShownFor - std::chrono::milliseconds(1)), (Lines{"first", "second"}));
   EXPECT_EQ(m.show(shown + HostMessages::ShownFor), Lines{"second"});
   EXPECT_EQ(m.show(later + HostMessages::ShownFor), Lines{});
   EXPECT_EQ(m.nextExpiry(), std::nullopt);
+}
+
+// A window too busy to draw at every retrace shows a line as many retraces as one that
+// keeps up: the line stays past its seconds until it was offered at that many.
+TEST(HostMessages, StayUntilOfferedAtAsManyRetracesAsTheirSeconds) {
+  HostMessages m;
+  m.post("slow");
+  const Clock::time_point shown = T0 + std::chrono::seconds(1);
+  EXPECT_EQ(m.show(shown, true), Lines{"slow"});
+  for (int i = 1; i < HostMessages::ShownForRetraces - 1; ++i) m.show(shown + std::chrono::milliseconds(i), true);
+  const Clock::time_point late = shown + HostMessages::ShownFor * 3;
+  EXPECT_EQ(m.show(late, false), Lines{"slow"}) << "gone before it was offered at enough retraces";
+  EXPECT_EQ(m.show(late, true), Lines{"slow"});
+  EXPECT_EQ(m.show(late, true), Lines{}) << "offered at enough retraces, and past its time";
 }
 
 TEST(HostMessages, KeepTheNewestFewTheNewestLast) {

@@ -246,7 +246,8 @@ TEST_F(WindowOverlay, AScreenshotIsSaidOverThePictureForAFewSeconds) {
   Overlay said;
   said.messages = {"Screenshot " + shot->filename().string()};
   EXPECT_EQ(windowShows(expectedWindow(picture, *window, said)), "") << "the line over the picture";
-  EXPECT_EQ(windowShows(expectedWindow(picture, *window, Overlay{})), "") << "the line did not go";
+  // Gone after its seconds and as many retraces: on a busy machine, later.
+  EXPECT_EQ(windowShows(expectedWindow(picture, *window, Overlay{}), 60s), "") << "the line did not go";
   const std::optional<Png> png = readPng(*shot);
   ASSERT_TRUE(png);
   EXPECT_EQ(shrunk(png->image).rgb, picture.rgb) << "the screenshot holds more than the game's picture";

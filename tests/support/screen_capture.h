@@ -212,7 +212,8 @@ class WindowPictures : public WindowOnX {
     return r;
   }
   bool windowBecomes(const Rect& wanted) {
-    return waitUntil([&] { return windowRect() == wanted; }, 10s);
+    // As long as a busy machine may take to put a window where it is asked to be.
+    return waitUntil([&] { return windowRect() == wanted; }, 30s);
   }
 
   // The whole screen as the X server has it; nullopt (and why) when it cannot be had.

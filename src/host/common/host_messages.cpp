@@ -40,12 +40,13 @@ bool HostMessages::withdraw(std::string_view tag) {
   return lines_.size() != before;
 }
 
-std::vector<std::string> HostMessages::show(Clock::time_point now) {
-  std::erase_if(lines_, [&](const Line& l) { return l.until && *l.until <= now; });
+std::vector<std::string> HostMessages::show(Clock::time_point now, bool retrace) {
+  std::erase_if(lines_, [&](const Line& l) { return l.until && *l.until <= now && l.offered >= ShownForRetraces; });
   std::vector<std::string> out;
   out.reserve(lines_.size());
   for (Line& l : lines_) {
     if (!l.until) l.until = now + ShownFor;
+    if (retrace) ++l.offered;
     out.push_back(l.text);
   }
   return out;

@@ -2,7 +2,9 @@
 // The short lines a host shows over the picture for a few seconds (a screenshot taken, a
 // settings warning, the letter a controller picked): the newest last, a few at a time.
 // A line's seconds start when it is first shown, not when it is posted, so that one
-// posted while the window is still coming up is seen for as long as any other.
+// posted while the window is still coming up is seen for as long as any other; and a line
+// stays until it has been offered at as many retraces as those seconds hold, so that a
+// window too busy to draw every retrace shows it as long as a window that keeps up does.
 #pragma once
 
 #include <chrono>
@@ -20,6 +22,7 @@ class HostMessages {
   using Clock = std::chrono::steady_clock;
   // How long a line shows, and how many show at once (a new one pushes the oldest out).
   static constexpr std::chrono::seconds ShownFor{4};
+  static constexpr int ShownForRetraces = 280;  // ShownFor at 70 retraces a second
   static constexpr size_t MostShown = 4;
   // A line is cut to this many characters; the overlay cuts it further to fit.
   static constexpr size_t LongestLine = 200;
@@ -32,8 +35,9 @@ class HostMessages {
   bool withdraw(std::string_view tag);
 
   // The lines to show at `now`, oldest first: those whose time is over are dropped, and
-  // the time of those not shown before starts.
-  std::vector<std::string> show(Clock::time_point now);
+  // the time of those not shown before starts. `retrace`: the lines are offered at a
+  // retrace (not while the game stands still, when the window draws now and then).
+  std::vector<std::string> show(Clock::time_point now, bool retrace = false);
   // When the next line shown goes; nullopt when none is shown.
   std::optional<Clock::time_point> nextExpiry() const;
 
@@ -42,6 +46,7 @@ class HostMessages {
     std::string text;
     std::string tag;
     std::optional<Clock::time_point> until;  // unset until first shown
+    int offered = 0;                         // retraces it was shown at
   };
   std::deque<Line> lines_;
 };

@@ -287,7 +287,7 @@ void WindowHost::retrace(Pc& pc, uint64_t frame) {
   if (setup_.frameLimit && frame >= *setup_.frameLimit) throw RunEnded{RunEnded::Why::FrameLimit};
   doStateActions(pc);
 
-  if (!closeReported_ && now <= dueTime(pc.now()) + LatePresent) present(pc);
+  if (!closeReported_ && now <= dueTime(pc.now()) + LatePresent) present(pc, true);
 
   // Bytes fall due at the start of the retrace, so a recorded demo replays exactly.
   const std::vector<ScriptEvent>& scripted = setup_.scripted;
@@ -653,24 +653,24 @@ void WindowHost::showHelp(const Pc& pc) {
   origin_ += Clock::now() - opened;
 }
 
-Overlay WindowHost::overlay() {
+Overlay WindowHost::overlay(bool retrace) {
   const Clock::time_point now = Clock::now();
   if (slot_ && slotUntil_ && now >= *slotUntil_) slot_.reset();
   if (slot_ && !slotUntil_) slotUntil_ = now + HostMessages::ShownFor;
   Overlay o;
-  o.messages = messages_.show(now);
+  o.messages = messages_.show(now, retrace);
   if (helpShown_) o.controls = controls();
   o.slot = slot_;
   return o;
 }
 
-void WindowHost::present(const Pc& pc) {
+void WindowHost::present(const Pc& pc, bool retrace) {
   // Nobody sees a minimised window; it is drawn whole when it comes back.
   if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0) {
     exposed_ = true;
     return;
   }
-  const Presented presented = presenter_->present(pc, overlay(), exposed_);
+  const Presented presented = presenter_->present(pc, overlay(retrace), exposed_);
   if (presented == Presented::Nothing) return;
   spoke_ = true;
   if (presented == Presented::Put) {

@@ -88,8 +88,10 @@ class WindowHost final : public LiveHost {
   void doStateActions(const Pc& pc);
   void tell(const WindowStates::Told& told);
   bool choosePresenter();
-  Overlay overlay();
-  void present(const Pc& pc);
+  // What shows over the picture now; `retrace`: at a retrace, not while the game stands
+  // still.
+  Overlay overlay(bool retrace);
+  void present(const Pc& pc, bool retrace = false);
   void push(Pc& pc, uint64_t frame, uint8_t byte);
   void flushRecord();
   Clock::time_point dueTime(uint64_t ns) const;
