@@ -45,6 +45,8 @@ constexpr const char* FirstRunHint = "F1: keys";
 // controls shown), so that the messages over the picture go when their time is up.
 constexpr int StillWaitMs = 250;
 constexpr KeyCode EscKey{0x01};
+// However late the retraces fall, the picture is put at least this often.
+constexpr std::chrono::milliseconds StarvedPresent{100};
 
 bool named(const char* variable) {
   const char* value = std::getenv(variable);
@@ -287,7 +289,12 @@ void WindowHost::retrace(Pc& pc, uint64_t frame) {
   if (setup_.frameLimit && frame >= *setup_.frameLimit) throw RunEnded{RunEnded::Why::FrameLimit};
   doStateActions(pc);
 
-  if (!closeReported_ && now <= dueTime(pc.now()) + LatePresent) present(pc, true);
+  // A late retrace is not drawn, so that a run that lags catches up sooner; but one that
+  // cannot keep up at all still shows its picture now and then.
+  if (!closeReported_ && (now <= dueTime(pc.now()) + LatePresent || now - lastPresent_ >= StarvedPresent)) {
+    lastPresent_ = now;
+    present(pc, true);
+  }
 
   // Bytes fall due at the start of the retrace, so a recorded demo replays exactly.
   const std::vector<ScriptEvent>& scripted = setup_.scripted;

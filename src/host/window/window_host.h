@@ -145,6 +145,7 @@ class WindowHost final : public LiveHost {
   Clock::time_point origin_{};  // the wall time of virtual time 0
   std::optional<Clock::time_point> firstRetrace_;
   Clock::time_point lastRetrace_{};
+  Clock::time_point lastPresent_{};  // the retrace that last offered a picture
   uint64_t retraces_ = 0;
   uint64_t presented_ = 0;
 };
