@@ -33,19 +33,6 @@ namespace isles::test {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int PictureWidth = 320, PictureHeight = 200;
-
-// A load with no saved game: a message that waits for Space. Its picture stands still,
-// for none of the sea's cycling colours is in sight.
-constexpr const char* NoSaveMessage = "10 type AB\n20 tap Enter\n60 tap L\n66 tap Z\n";
-// Z's release: on the disk from the demo's flush at frame 70, when the message is up.
-constexpr ScriptEvent MessageShown{67, 0xAC};
-constexpr uint64_t MessageFrame = 150;
-
-// A run ended by keys sent through X takes a few seconds; one that did not take them ends
-// only by this.
-constexpr std::chrono::seconds KeyedRunTimeout{20};
-
 // The exit text's last words, which the program prints when the game ends.
 constexpr const char* ExitWords = "Thank you for";
 
@@ -70,11 +57,6 @@ std::string hex(const std::vector<uint8_t>& bytes) {
   return out;
 }
 
-void writeText(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
-
 class WindowDesktop : public WindowPictures {
  protected:
   // The game's own folders below the player's.
@@ -82,17 +64,6 @@ class WindowDesktop : public WindowPictures {
   fs::path settingsFile() const { return config_ / "isles" / "isles.toml"; }
   fs::path placeFile() const { return state_ / "isles" / "window.toml"; }
   fs::path shotFolder() const { return pictures_ / "Isles"; }
-
-  fs::path script(const std::string& name, const std::string& lines) {
-    const fs::path file = dir_.path / name;
-    writeText(file, lines);
-    return file;
-  }
-
-  // Waits until the run's demo on the disk holds `event`.
-  bool demoReaches(const std::string& demo, ScriptEvent event, std::chrono::milliseconds timeout = 20s) {
-    return waitUntil([&] { return holds(demoOnDisk(run_ / demo), event); }, timeout);
-  }
 
   // Sends `keys` through xdotool (after "xdotool key"), then waits until demo.txt on the
   // disk holds `byte` `count` times: the game has taken the keys and gone on at least to
@@ -115,23 +86,6 @@ class WindowDesktop : public WindowPictures {
     return std::count(bytes.begin(), bytes.end(), byte);
   }
 
-  // What a headless run of `lines` shows at `frames`, as RGB.
-  Image headlessPicture(const std::string& lines, uint64_t frames) {
-    const fs::path input = script("picture.txt", lines);
-    EXPECT_EQ(isles({"--headless", "--input", input.string(), "--frames", std::to_string(frames), "--screenshot",
-                     "expected.png"}),
-              0);
-    const std::optional<Png> png = readPng(run_ / "expected.png");
-    EXPECT_TRUE(png && png->image.width == PictureWidth && png->image.height == PictureHeight);
-    return png ? png->image : Image{};
-  }
-
-  // Sends a SIGTERM, as a window manager's close does, and waits for the run to end.
-  std::optional<int> closeWindow(const Child& game) {
-    kill(game.pid, SIGTERM);
-    return finish(game);
-  }
-
   std::optional<WindowPlace> rememberedPlace() const {
     const std::optional<RememberedWindow> r = readWindowPlace(placeFile());
     if (!r) return std::nullopt;
@@ -151,7 +105,7 @@ class WindowDesktop : public WindowPictures {
       return std::nullopt;
     }
     std::array<int, 4> e{};
-    if (std::sscanf(fileText(run_ / "xdotool.txt").c_str(), "_NET_FRAME_EXTENTS(CARDINAL) = %d, %d, %d, %d", &e[0],
+    if (std::sscanf(readText(run_ / "xdotool.txt").c_str(), "_NET_FRAME_EXTENTS(CARDINAL) = %d, %d, %d, %d", &e[0],
                     &e[1], &e[2], &e[3]) != 4) {
       return std::nullopt;
     }
@@ -201,19 +155,19 @@ TEST_P(SaveFolders, HoldTheSavedGameForTheNextRun) {
   if (option) {
     EXPECT_FALSE(fs::exists(saveFolder())) << "the data folder was made though --save-dir was given";
   }
-  const std::string saved = fileText(saves / "SAVEFILE.DAT");
+  const std::string saved = readText(saves / "SAVEFILE.DAT");
 
   args = {"--input", script("load.txt", loading).string(), "--frames", "70", "--dump-state", "loaded.json"};
   args.insert(args.end(), where.begin(), where.end());
   ASSERT_EQ(isles(args), 0) << errors();
-  EXPECT_EQ(fileText(saves / "SAVEFILE.DAT"), saved) << "a load changed the saved game";
+  EXPECT_EQ(readText(saves / "SAVEFILE.DAT"), saved) << "a load changed the saved game";
 
   // The same two runs headless, in the working directory, for what they should give.
   ASSERT_EQ(isles({"--headless", "--input", (dir_.path / "load.txt").string(), "--frames", "70", "--dump-state",
                    "unsaved.json"}),
             0);
   ASSERT_EQ(isles({"--headless", "--input", (dir_.path / "save.txt").string(), "--frames", "110"}), 0);
-  EXPECT_EQ(fileText(run_ / "SAVEFILE.DAT"), saved) << "the window saved another game than the headless run";
+  EXPECT_EQ(readText(run_ / "SAVEFILE.DAT"), saved) << "the window saved another game than the headless run";
 
   const nlohmann::json before = dump("saved.json"), after = dump("loaded.json"), unsaved = dump("unsaved.json");
   for (const char* field : {"viewX", "viewY"}) {
@@ -233,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(WindowDesktop, SaveFolders,
 TEST_F(WindowDesktop, AFirstRunWritesTheSettingsCommentedAndALaterOneKeepsThem) {
   ASSERT_EQ(isles({"--frames", "10"}), 0) << errors();
   ASSERT_TRUE(fs::is_regular_file(settingsFile()));
-  std::istringstream lines(fileText(settingsFile()));
+  std::istringstream lines(readText(settingsFile()));
   std::set<std::string> tables;
   std::string line;
   while (std::getline(lines, line)) {
@@ -247,13 +201,13 @@ TEST_F(WindowDesktop, AFirstRunWritesTheSettingsCommentedAndALaterOneKeepsThem) 
   EXPECT_EQ(errors(), "") << "the settings written warn of themselves";
   EXPECT_FALSE(fs::exists(saveFolder())) << "a run that saved nothing made the data folder";
 
-  std::string edited = fileText(settingsFile());
+  std::string edited = readText(settingsFile());
   const size_t scale = edited.find("# scale = 3");
   ASSERT_NE(scale, std::string::npos);
   edited.replace(scale, 11, "scale = 2");
   writeText(settingsFile(), edited);
   ASSERT_EQ(isles({"--frames", "10"}), 0) << errors();
-  EXPECT_EQ(fileText(settingsFile()), edited);
+  EXPECT_EQ(readText(settingsFile()), edited);
   EXPECT_EQ(errors(), "");
 }
 
@@ -325,7 +279,7 @@ TEST_P(SettingsFiles, TakeEffectAndWarnOfEachBadLine) {
   }
   EXPECT_EQ(warned, std::vector<int>(badLines.begin(), badLines.end())) << errors();
 
-  EXPECT_EQ(fileText(file), settings) << "the settings file was changed";
+  EXPECT_EQ(readText(file), settings) << "the settings file was changed";
   if (option) {
     EXPECT_FALSE(fs::exists(settingsFile())) << "the player's file was written though --config was given";
   }
@@ -351,9 +305,9 @@ class GermanLayout : public WindowDesktop, public ::testing::WithParamInterface<
 TEST_P(GermanLayout, AnswersYesWithTheKeyOfItsLayout) {
   if (!onPath("setxkbmap")) GTEST_SKIP() << "setxkbmap is not installed (apt-get install x11-xkb-utils)";
   ASSERT_EQ(shell("setxkbmap -display \"$DISPLAY\" -layout de && setxkbmap -display \"$DISPLAY\" -query"), 0)
-      << fileText(run_ / "xdotool.txt");
-  ASSERT_TRUE(std::regex_search(fileText(run_ / "xdotool.txt"), std::regex("layout: +de\n")))
-      << "the server did not take the German layout: " << fileText(run_ / "xdotool.txt");
+      << readText(run_ / "xdotool.txt");
+  ASSERT_TRUE(std::regex_search(readText(run_ / "xdotool.txt"), std::regex("layout: +de\n")))
+      << "the server did not take the German layout: " << readText(run_ / "xdotool.txt");
   const LayoutCase& c = GetParam();
   if (c.layout != nullptr) writeText(settingsFile(), std::string("[keyboard]\nlayout = \"") + c.layout + "\"\n");
 
@@ -411,7 +365,7 @@ TEST_F(WindowDesktop, TheVirtualControllerPlaysTheNameAWalkASaveAndTheInventory)
 
   ASSERT_EQ(isles({"--headless", "--input", "demo.txt", "--frames", frames, "--dump-state", "replay.json"}), 0);
   expectSameState(window, dump("replay.json"), "the controller's demo replayed headless");
-  EXPECT_EQ(fileText(run_ / "SAVEFILE.DAT"), fileText(saveFolder() / "SAVEFILE.DAT"));
+  EXPECT_EQ(readText(run_ / "SAVEFILE.DAT"), readText(saveFolder() / "SAVEFILE.DAT"));
   ASSERT_EQ(isles({"--headless", "--input", script("name.txt", "10 type BA\n20 tap Enter\n").string(), "--frames",
                    frames, "--dump-state", "still.json"}),
             0);
@@ -585,14 +539,14 @@ TEST_F(WindowDesktop, AKilledXServerLeavesADemoThatReplaysToTheSameGame) {
   EXPECT_EQ(lost["exitCode"], 0);
 
   // The window's trace has every retrace it played; the replay goes one further.
-  const std::string trace = fileText(run_ / "trace.txt");
+  const std::string trace = readText(run_ / "trace.txt");
   const auto played = static_cast<uint64_t>(std::count(trace.begin(), trace.end(), '\n'));
   ASSERT_GT(played, 101u);
   ASSERT_EQ(isles({"--headless", "--input", "demo.txt", "--frames", std::to_string(played), "--trace", "replay.txt"}),
             0);
-  const std::string replay = fileText(run_ / "replay.txt");
+  const std::string replay = readText(run_ / "replay.txt");
   EXPECT_EQ(replay.substr(0, trace.size()), trace) << "the replay went another way";
-  EXPECT_EQ(fileText(run_ / "SAVEFILE.DAT"), fileText(saves / "SAVEFILE.DAT"));
+  EXPECT_EQ(readText(run_ / "SAVEFILE.DAT"), readText(saves / "SAVEFILE.DAT"));
 }
 
 // ---------------------------------------------------------------- odd player's files
@@ -742,7 +696,7 @@ class WindowStopSignals : public WindowDesktop, public ::testing::WithParamInter
 TEST_P(WindowStopSignals, EndTheRunAsAClosedWindowDoes) {
   const Child game = startIsles({"--trace", "trace.txt", "--dump-state", "end.json", "--record", "demo.txt"});
   ASSERT_TRUE(focusWindow(game)) << "the window did not appear: " << errors();
-  ASSERT_TRUE(waitUntil([&] { return !fileText(run_ / "demo.txt").empty() || !running(game); }, 30s));
+  ASSERT_TRUE(waitUntil([&] { return !readText(run_ / "demo.txt").empty() || !running(game); }, 30s));
   ASSERT_TRUE(running(game)) << errors();
   kill(game.pid, GetParam().signal);
   ASSERT_EQ(finish(game, KeyedRunTimeout), 0) << errors();
@@ -752,12 +706,12 @@ TEST_P(WindowStopSignals, EndTheRunAsAClosedWindowDoes) {
   EXPECT_EQ(end["exitCode"], 0);
   EXPECT_EQ(end["videoMode"], 3);
   // The trace reached its file whole, up to the end.
-  const std::string trace = fileText(run_ / "trace.txt");
+  const std::string trace = readText(run_ / "trace.txt");
   ASSERT_FALSE(trace.empty());
   EXPECT_EQ(trace.back(), '\n');
   const size_t last = trace.rfind('\n', trace.size() - 2) + 1;
   EXPECT_GE(std::stoull(trace.substr(last)) + 2, end.value("frame", uint64_t{0})) << "the trace stops early";
-  EXPECT_TRUE(demoOnDisk(run_ / "demo.txt").empty() || fileText(run_ / "demo.txt").back() == '\n');
+  EXPECT_TRUE(demoOnDisk(run_ / "demo.txt").empty() || readText(run_ / "demo.txt").back() == '\n');
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowDesktop, WindowStopSignals,
@@ -804,7 +758,7 @@ TEST_F(WindowDesktop, UnderAWindowManagerTheWindowComesBackWhereItWasAtEveryStar
   if (!onPath("openbox")) GTEST_SKIP() << "openbox is not installed (apt-get install openbox)";
   if (!onPath("xprop")) GTEST_SKIP() << "xprop is not installed (apt-get install x11-utils)";
   startServer("1280x1024x24");
-  ASSERT_TRUE(startWindowManager()) << fileText(run_ / "openbox.txt");
+  ASSERT_TRUE(startWindowManager()) << readText(run_ / "openbox.txt");
 
   const Child first = startIsles({});
   ASSERT_TRUE(focusWindow(first)) << "the window did not appear: " << errors();
@@ -850,7 +804,7 @@ TEST_F(WindowDesktop, UnderAWindowManagerTheFrameStaysOnTheScreen) {
   if (!onPath("openbox")) GTEST_SKIP() << "openbox is not installed (apt-get install openbox)";
   if (!onPath("xprop")) GTEST_SKIP() << "xprop is not installed (apt-get install x11-utils)";
   startServer("1280x1024x24");
-  ASSERT_TRUE(startWindowManager()) << fileText(run_ / "openbox.txt");
+  ASSERT_TRUE(startWindowManager()) << readText(run_ / "openbox.txt");
   rememberPlace({0, 0, 960, 720, false});
   const Child game = startIsles({});
   ASSERT_TRUE(focusWindow(game)) << "the window did not appear: " << errors();

@@ -26,20 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::chrono::seconds KeyedRunTimeout{20};
-
 // The name typed: the world, where walking right scrolls the view at every pass.
 constexpr const char* NameTyped = "10 type AB\n20 tap Enter\n";
 constexpr ScriptEvent NameEntered{21, 0x9C};  // Enter's release, on the disk from frame 70
-// A load with no saved game: a message that waits for Space, a picture that stands still.
-constexpr const char* NoSaveMessage = "10 type AB\n20 tap Enter\n60 tap L\n66 tap Z\n";
-constexpr ScriptEvent MessageShown{67, 0xAC};
-constexpr uint64_t MessageFrame = 150;
-
-void writeText(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
 
 // The window of `size` with `picture` (320x200) laid out as the nearest filter lays it
 // out, and `overlay` painted over it by the overlay's painter.
@@ -89,30 +78,6 @@ class WindowOverlay : public WindowPictures {
   fs::path settingsFile() const { return config_ / "isles" / "isles.toml"; }
   // A player who has played before: a settings file of their own.
   void notTheFirstRun() { writeText(settingsFile(), "# mine\n"); }
-
-  fs::path script(const std::string& name, const std::string& lines) {
-    const fs::path file = dir_.path / name;
-    writeText(file, lines);
-    return file;
-  }
-  std::optional<int> closeWindow(const Child& game) {
-    kill(game.pid, SIGTERM);  // what a window manager's close leads to
-    return finish(game);
-  }
-  bool demoReaches(const std::string& demo, ScriptEvent event) {
-    return waitUntil([&] { return holds(demoOnDisk(run_ / demo), event); }, 20s);
-  }
-
-  // What a headless run of `lines` shows at `frames`, as RGB.
-  Image headlessPicture(const std::string& lines, uint64_t frames) {
-    const fs::path input = script("picture.txt", lines);
-    EXPECT_EQ(isles({"--headless", "--input", input.string(), "--frames", std::to_string(frames), "--screenshot",
-                     "expected.png"}),
-              0);
-    const std::optional<Png> png = readPng(run_ / "expected.png");
-    EXPECT_TRUE(png && png->image.width == 320 && png->image.height == 200);
-    return png ? png->image : Image{};
-  }
 
   // The game's window at the first capture whose top half is `want`'s: drawn, and what
   // shows over its bottom then. nullopt (and why) if it is not drawn in time.

@@ -33,20 +33,11 @@ class WindowStates : public WindowOnX {
   fs::path slots() const { return data_ / "isles" / "states"; }
   fs::path slot(int n, const char* kind) const { return slots() / ("slot" + std::to_string(n) + kind); }
 
-  fs::path script(const std::string& name, const std::string& lines) {
-    const fs::path file = dir_.path / name;
-    std::ofstream(file, std::ios::binary) << lines;
-    return file;
-  }
   bool said(const std::string& line, std::chrono::milliseconds timeout = 20s) {
     return waitUntil([&] { return (output() + errors()).find(line) != std::string::npos; }, timeout);
   }
-  std::optional<int> closeWindow(const Child& game) {
-    kill(game.pid, SIGTERM);
-    return finish(game);
-  }
   uint64_t frameOf(const fs::path& state) const {
-    const std::string text = fileText(state);
+    const std::string text = readText(state);
     const std::optional<StateHeader> h =
         readStateHeader(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
     return h ? h->frame : 0;
@@ -85,7 +76,7 @@ TEST_F(WindowStates, F5SavesInASlotThatF9GoesOnFromInTheNextRun) {
   EXPECT_EQ(fs::status(slots()).permissions() & fs::perms::all, fs::perms::owner_all);
   const uint64_t frame = frameOf(slot(1, ".state"));
   ASSERT_GT(frame, WalkDone.frame);
-  const std::string kept = fileText(slot(1, ".state"));
+  const std::string kept = readText(slot(1, ".state"));
 
   // The next run: F9 in slot 1, then the game plays on by itself until the window closes,
   // where its state is written; a headless run from the slot's state to that frame ends in
@@ -102,7 +93,7 @@ TEST_F(WindowStates, F5SavesInASlotThatF9GoesOnFromInTheNextRun) {
   ASSERT_EQ(isles({"--headless", "--load-state", slot(1, ".state").string(), "--frames", std::to_string(end),
                    "--save-state", "headless.state", "--dump-state", "headless.json"}),
             0);
-  EXPECT_EQ(fileText(run_ / "window.state"), fileText(run_ / "headless.state"));
+  EXPECT_EQ(readText(run_ / "window.state"), readText(run_ / "headless.state"));
   nlohmann::json window = dump("window.json"), headless = dump("headless.json");
   // The window's ended as a closed window ends, in text mode with the exit text.
   for (const char* machine : {"videoMode", "dac", "startAddress", "console", "exitCode"}) {
@@ -110,7 +101,7 @@ TEST_F(WindowStates, F5SavesInASlotThatF9GoesOnFromInTheNextRun) {
     headless.erase(machine);
   }
   expectSameState(window, headless, "the window's game after the load");
-  EXPECT_EQ(fileText(slot(1, ".state")), kept) << "loading changed the slot";
+  EXPECT_EQ(readText(slot(1, ".state")), kept) << "loading changed the slot";
 }
 
 TEST_F(WindowStates, ASlotOfAnythingElseIsRefusedInOneLineAndTheGameGoesOn) {
@@ -127,7 +118,7 @@ TEST_F(WindowStates, ASlotOfAnythingElseIsRefusedInOneLineAndTheGameGoesOn) {
   ASSERT_TRUE(said("isles: slot 3 is empty")) << output();
   ASSERT_EQ(closeWindow(game), 0);
   EXPECT_EQ(errors(), refused);
-  EXPECT_EQ(fileText(slot(2, ".state")), junk);
+  EXPECT_EQ(readText(slot(2, ".state")), junk);
   EXPECT_FALSE(fs::exists(slot(3, ".state")));
   EXPECT_EQ(dump("end.json")["playerName"], "AB") << "the game went on";
 }

@@ -69,7 +69,7 @@ inline std::optional<Png> readPng(const std::filesystem::path& file) {
 // of 12 bytes (a DirectColor pixel's components index them), then the pixels in the
 // header's byte order.
 inline std::optional<Image> readXwd(const std::filesystem::path& file, std::string& why) {
-  const std::string bytes = fileText(file);
+  const std::string bytes = readText(file);
   const auto card = [&](size_t field) {
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + 4 * field;
     return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
@@ -185,13 +185,24 @@ inline std::string difference(const Image& got, const Image& want, const Rect& r
 // server shows.
 class WindowPictures : public WindowOnX {
  protected:
+  // What a headless run of `lines` shows at `frames`, as RGB.
+  Image headlessPicture(const std::string& lines, uint64_t frames) {
+    const std::filesystem::path input = script("picture.txt", lines);
+    EXPECT_EQ(isles({"--headless", "--input", input.string(), "--frames", std::to_string(frames), "--screenshot",
+                     "expected.png"}),
+              0);
+    const std::optional<Png> png = readPng(run_ / "expected.png");
+    EXPECT_TRUE(png && png->image.width == 320 && png->image.height == 200);
+    return png ? png->image : Image{};
+  }
+
   // The game's window as X has it: position and size.
   std::optional<Rect> windowRect() {
     if (shell("xdotool getwindowgeometry --shell \"$(xdotool search --onlyvisible --name '^Isles' | head -1)\"", 10s) !=
         0) {
       return std::nullopt;
     }
-    std::istringstream in(fileText(run_ / "xdotool.txt"));
+    std::istringstream in(readText(run_ / "xdotool.txt"));
     Rect r;
     std::string line;
     int found = 0;

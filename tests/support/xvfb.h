@@ -18,9 +18,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +28,7 @@
 #include "host/common/input_script.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
+#include "support/text_file.h"
 
 namespace isles::test {
 
@@ -46,11 +47,6 @@ inline std::optional<std::filesystem::path> onPath(const std::string& program) {
   return std::nullopt;
 }
 
-inline std::string fileText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // Polls `condition` until it holds or `timeout` has passed; true when it held.
 inline bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -64,7 +60,7 @@ inline bool waitUntil(const std::function<bool()>& condition, std::chrono::milli
 // The key bytes of a demo as far as it has reached the disk: whole lines only, since a
 // recording may be caught between two writes.
 inline std::vector<ScriptEvent> demoOnDisk(const std::filesystem::path& file) {
-  std::string text = fileText(file);
+  std::string text = readText(file);
   text.erase(std::min(text.size(), text.rfind('\n') + 1));
   try {
     return parseInputScript(text, file.native()).events;
@@ -73,15 +69,47 @@ inline std::vector<ScriptEvent> demoOnDisk(const std::filesystem::path& file) {
   }
 }
 
+// A load with no saved game: a message that waits for Space. Its picture stands still,
+// for none of the sea's cycling colours is in sight.
+constexpr const char* NoSaveMessage = "10 type AB\n20 tap Enter\n60 tap L\n66 tap Z\n";
+// Z's release: on the disk from the demo's flush at frame 70, when the message is up.
+constexpr ScriptEvent MessageShown{67, 0xAC};
+constexpr uint64_t MessageFrame = 150;
+
+// A run ended by keys sent through X takes a few seconds; one that did not take them ends
+// only by this.
+constexpr std::chrono::seconds KeyedRunTimeout{20};
+
 inline bool holds(const std::vector<ScriptEvent>& events, ScriptEvent wanted) {
   return std::find(events.begin(), events.end(), wanted) != events.end();
 }
 
+// Writes `file` as an X authority file of one fresh MIT-MAGIC-COOKIE-1 for any display
+// number; false if it cannot be written.
+inline bool writeXAuthority(const std::filesystem::path& file) {
+  std::random_device random;
+  std::string cookie;
+  for (int i = 0; i < 16; ++i) cookie += static_cast<char>(random() & 0xff);
+  const auto counted = [](const std::string& text) {
+    return std::string{static_cast<char>(text.size() >> 8), static_cast<char>(text.size() & 0xff)} + text;
+  };
+  // The wild family with an empty address and number: the entry answers for any display.
+  const std::string entry =
+      std::string("\xff\xff", 2) + counted("") + counted("") + counted("MIT-MAGIC-COOKIE-1") + counted(cookie);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << entry;
+  return static_cast<bool>(out.flush());
+}
+
 // An X server of the test's own: Xvfb picks a free display number itself and writes it
-// to a pipe, so that tests running side by side never share one.
+// to a pipe, so that tests running side by side never share one. A display number is
+// free again as soon as its server dies, and another test's server may take it while a
+// run of this test is still looking for its own: so each server admits only the holders
+// of its own cookie, kept in `authority`.
 class Xvfb {
  public:
-  Xvfb(const std::filesystem::path& program, const std::string& screen) {
+  Xvfb(const std::filesystem::path& program, const std::string& screen, const std::filesystem::path& authority) {
+    if (!writeXAuthority(authority)) return;
     int fds[2];
     if (pipe(fds) != 0) return;
     std::fflush(nullptr);
@@ -97,7 +125,7 @@ class Xvfb {
       // -noreset: the server keeps what a test set on it (a keyboard layout) when its last
       // client leaves, instead of starting afresh.
       execl(program.c_str(), program.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-noreset",
-            "-nolisten", "tcp", static_cast<char*>(nullptr));
+            "-nolisten", "tcp", "-auth", authority.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -166,11 +194,12 @@ class WindowOnX : public ::testing::Test {
   // A server of the screen size given ("WIDTHxHEIGHTxDEPTH"), in place of the one there is.
   void startServer(const std::string& screen) {
     server_.reset();
-    server_.emplace(*xvfb_, screen);
+    server_.emplace(*xvfb_, screen, authority_);
     ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
     // The X and D-Bus client libraries under SDL keep a few allocations to the end; those
     // are theirs, not the game's, so the window runs are not checked for leaks.
     env_ = {"DISPLAY=" + server_->display(),
+            "XAUTHORITY=" + authority_.string(),
             "SDL_AUDIODRIVER=dummy",
             "SDL_VIDEODRIVER=x11",
             "ASAN_OPTIONS=detect_leaks=0",
@@ -200,6 +229,22 @@ class WindowOnX : public ::testing::Test {
     return code;
   }
 
+  // A file of `lines` in the test's folder, such as an input script.
+  std::filesystem::path script(const std::string& name, const std::string& lines) {
+    const std::filesystem::path file = dir_.path / name;
+    writeText(file, lines);
+    return file;
+  }
+  // Waits until the run's demo on the disk holds `event`.
+  bool demoReaches(const std::string& demo, ScriptEvent event, std::chrono::milliseconds timeout = 20s) {
+    return waitUntil([&] { return holds(demoOnDisk(run_ / demo), event); }, timeout);
+  }
+  // Sends a SIGTERM, as a window manager's close does, and waits for the run to end.
+  std::optional<int> closeWindow(const Child& game) {
+    kill(game.pid, SIGTERM);
+    return finish(game);
+  }
+
   // A shell command line with the display set, such as xdotool's; its output to xdotool.txt.
   std::optional<int> shell(const std::string& commands, std::chrono::seconds timeout = std::chrono::seconds(30)) {
     return waitChild(startChild("/bin/sh", {"-c", commands}, run_, env_, run_ / "xdotool.txt"), timeout);
@@ -217,8 +262,8 @@ class WindowOnX : public ::testing::Test {
     return waitid(P_PID, static_cast<id_t>(game.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
   }
 
-  std::string output() const { return fileText(run_ / "output.txt"); }
-  std::string errors() const { return fileText(run_ / "errors.txt"); }
+  std::string output() const { return readText(run_ / "output.txt"); }
+  std::string errors() const { return readText(run_ / "errors.txt"); }
   nlohmann::json dump(const std::string& name) const {
     std::ifstream in(run_ / name);
     return nlohmann::json::parse(in, nullptr, false);
@@ -233,6 +278,7 @@ class WindowOnX : public ::testing::Test {
   const std::filesystem::path state_ = dir_.path / "state";
   const std::filesystem::path pictures_ = dir_.path / "pictures";
   const std::filesystem::path cache_ = dir_.path / "cache";
+  const std::filesystem::path authority_ = dir_.path / "xauthority";
   std::optional<std::filesystem::path> xvfb_;
   std::optional<Xvfb> server_;
   std::vector<std::string> env_;
