@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The browser build: the game as WebAssembly and the static site around it. Included by
 # the top CMakeLists.txt when configured with emcmake (Debian's emscripten); scripts/build-web
 # does that. It takes the portable folders whole (the PC model, the data blocks, the game,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The functions the program imports (src/host/web/page.h). They only carry values across:
 // what the page does with pictures, keys and text belongs to Module.hostPage (page.js).
 mergeInto(LibraryManager.library, {

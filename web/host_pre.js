@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs inside the module before main: the save folder is made (the page keeps what the
 // program writes there in the browser's storage, storage.js), and the files the page
 // fetched (Module.hostFiles: path -> bytes) are laid out. What the page may ask of the

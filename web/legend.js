@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The controls beside the picture, as the program gives them (web_set_controls): every
 // action with the keys and the controller's controls that do it now, the game's first,
 // then the page's own. By position, a key is shown by what it types on the player's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page around the program: reads the address, fetches a script before main starts,
 // and gives the program the canvas, the keyboard, the on-screen controls, the gamepads,
 // the settings and the saved game. The program pulls what it needs at every retrace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's 320x200 picture on the page's canvas, enlarged by the filter of the settings:
 //   nearest  the canvas holds the picture itself and the browser repeats its pixels
 //            (image-rendering: pixelated): exact, rows and columns repeated unevenly

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings dialog: the common settings as a form over the TOML text the program
 // reads, which stays the one source: the form shows what the text says and writes its
 // changes into the text, line by line, leaving every other line as it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the browser tests share: the site and the native program they compare it with,
 // Debian's chromium (headless, driven by puppeteer-core), pages whose console errors are
 // collected, and the headless program's dump and screenshot of the same script.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Playing in the page as a person does: real key events, the on-screen controls, a
 // gamepad, the settings, the saved game in the browser's storage and as a file, the
 // fullscreen key, the focus and the page hidden, and the end of the game.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's scenario interface against the headless program: the same script gives the
 // same state dump, field for field, and the same picture, pixel for pixel; and what the
 // page refuses, it refuses as the program does.

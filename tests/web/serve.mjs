@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // make serve: serves the site on 127.0.0.1 at a free port until stopped.
 //   node tests/web/serve.mjs [FOLDER]     (default: build/web)
 import fs from 'node:fs';

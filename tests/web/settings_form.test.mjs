@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings form's editing of the TOML text (web/settings_form.js), without a browser:
 // what it changes, and that it leaves every other line as it was.
 import assert from 'node:assert/strict';

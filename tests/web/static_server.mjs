@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A static web server for the site (build/web): the files under one folder and nothing
 // outside it, on 127.0.0.1 at a free port; the compressed copy beside a file (F.br, F.gz)
 // to a browser that takes it, and "not modified" for a file the browser has. Node's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a player of the page sees and touches: the keys beside the picture from the
 // bindings in force, the letters on the keys by default, the settings dialog and its form,
 // the layouts of a phone held sideways and upright, the messages, and the picture's filters.

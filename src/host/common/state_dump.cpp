@@ -2,9 +2,12 @@
 #include "host/common/state_dump.h"
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
+
+#include "base/fnv1a.h"
 
 namespace isles {
 
@@ -76,12 +79,9 @@ Json toJson(const T& value) {
 }
 
 struct Fnv1a {
-  uint64_t hash = 0xcbf29ce484222325ull;
+  uint64_t hash = Fnv1aBasis;
 
-  void byte(uint8_t b) {
-    hash ^= b;
-    hash *= 0x100000001b3ull;
-  }
+  void byte(uint8_t b) { hash = fnv1a(std::span<const uint8_t>(&b, 1), hash); }
 
   template <class T>
   void add(const T& value) {
