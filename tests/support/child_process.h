@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,13 @@ struct Child {
   pid_t pid = -1;
 };
 
+// In a child just forked from `parent`: the child is sent a SIGTERM when the test process
+// ends, so that a test killed from outside (a time limit) leaves no program or X server
+// behind. It ends at once if the test is already gone.
+inline void endWithParent(pid_t parent) {
+  if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) _exit(127);
+}
+
 // Starts `program` with `args` in `dir`; its standard output and error go to the files
 // given (empty: inherited). Extra environment entries are "NAME=value".
 inline Child startChild(const std::filesystem::path& program, const std::vector<std::string>& args,
@@ -32,8 +40,10 @@ inline Child startChild(const std::filesystem::path& program, const std::vector<
   Child c;
   // Whatever the parent has buffered would otherwise be written by the child too.
   std::fflush(nullptr);
+  const pid_t parent = getpid();
   c.pid = fork();
   if (c.pid == 0) {
+    endWithParent(parent);
     if (chdir(dir.c_str()) != 0) _exit(127);
     for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
     if (!output.empty()) {
@@ -110,8 +120,10 @@ inline Measured runWatched(const std::filesystem::path& program, const std::vect
   int execed[2];
   if (pipe2(execed, O_CLOEXEC) != 0) return {};
   const auto started = std::chrono::steady_clock::now();
+  const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid == 0) {
+    endWithParent(parent);
     const int in = ::open("/dev/null", O_RDONLY);
     const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

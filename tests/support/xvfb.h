@@ -113,8 +113,10 @@ class Xvfb {
     int fds[2];
     if (pipe(fds) != 0) return;
     std::fflush(nullptr);
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+      endWithParent(parent);
       close(fds[0]);
       const int devNull = open("/dev/null", O_WRONLY);
       if (devNull >= 0) {
