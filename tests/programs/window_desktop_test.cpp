@@ -723,10 +723,18 @@ INSTANTIATE_TEST_SUITE_P(WindowDesktop, WindowStopSignals,
 // for to after the game has begun: each run ends by itself with exit code 2 (no display
 // to play on) or 3 (the display went away under the game), in one line, and a run that
 // played writes its dump. Which it is depends on how fast the machine is; either is right.
+// Each server is on a display number of its own, far above the lowest free ones that other
+// tests' servers take: a run still looking for its server after the kill finds none, not
+// another test's server that took the number the moment it was free.
 TEST_F(WindowDesktop, AnXServerKilledAsTheWindowIsSetUpEndsInOneLine) {
   std::set<int> seen;
+  const int first = static_cast<int>(getpid() % 1000) * 32;
   for (int step = 0; step <= 30; ++step) {
-    startServer(DefaultScreen);
+    bool started = false;
+    for (int tries = 0; tries < 8 && !started; ++tries) {
+      started = tryServer(DefaultScreen, 3000 + (first + step + tries * 1000) % 47000);
+    }
+    ASSERT_TRUE(started) << "Xvfb did not start";
     fs::remove(run_ / "end.json");
     const Child game = startIsles({"--frames", "2000", "--dump-state", "end.json"});
     std::this_thread::sleep_for(std::chrono::milliseconds(10 * step));

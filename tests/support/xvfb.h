@@ -9,12 +9,16 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -108,10 +112,21 @@ inline bool writeXAuthority(const std::filesystem::path& file) {
 // of its own cookie, kept in `authority`.
 class Xvfb {
  public:
-  Xvfb(const std::filesystem::path& program, const std::string& screen, const std::filesystem::path& authority) {
+  // `number`: that display, or none if it is taken; without one, the lowest that is free.
+  Xvfb(const std::filesystem::path& program, const std::string& screen, const std::filesystem::path& authority,
+       std::optional<int> number = std::nullopt) {
     if (!writeXAuthority(authority)) return;
     int fds[2];
     if (pipe(fds) != 0) return;
+    const std::string fd = std::to_string(fds[1]);
+    // -noreset: the server keeps what a test set on it (a keyboard layout) when its last
+    // client leaves, instead of starting afresh.
+    std::vector<std::string> line{program.string(), "-displayfd", fd,      "-screen",         "0", screen, "-noreset",
+                                  "-nolisten",      "tcp",        "-auth", authority.string()};
+    if (number) line.insert(line.begin() + 1, ":" + std::to_string(*number));
+    std::vector<char*> argv;
+    for (std::string& a : line) argv.push_back(a.data());
+    argv.push_back(nullptr);
     std::fflush(nullptr);
     const pid_t parent = getpid();
     pid_ = fork();
@@ -123,24 +138,20 @@ class Xvfb {
         dup2(devNull, STDOUT_FILENO);
         dup2(devNull, STDERR_FILENO);
       }
-      const std::string fd = std::to_string(fds[1]);
-      // -noreset: the server keeps what a test set on it (a keyboard layout) when its last
-      // client leaves, instead of starting afresh.
-      execl(program.c_str(), program.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-noreset",
-            "-nolisten", "tcp", "-auth", authority.c_str(), static_cast<char*>(nullptr));
+      execv(program.c_str(), argv.data());
       _exit(127);
     }
     close(fds[1]);
-    std::string number;
+    std::string shown;
     pollfd p{fds[0], POLLIN, 0};
     // A loaded machine may take a while to start a server.
     while (poll(&p, 1, 30000) > 0) {
       char c = 0;
       if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
+      shown += c;
     }
     close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
+    if (!shown.empty()) display_ = ":" + shown;
   }
   ~Xvfb() { stop(SIGTERM); }
   Xvfb(const Xvfb&) = delete;
@@ -153,6 +164,24 @@ class Xvfb {
     if (pid_ <= 0) return;
     kill(pid_, signal);
     waitChild(Child{pid_}, std::chrono::seconds(10));
+    // A server killed leaves its socket's file behind: taken away once nobody answers
+    // there, so that /tmp does not fill up with them.
+    if (signal == SIGKILL && !display_.empty()) {
+      const std::string file = "/tmp/.X11-unix/X" + display_.substr(1);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      if (file.size() < sizeof address.sun_path) {
+        std::memcpy(address.sun_path, file.c_str(), file.size() + 1);
+        const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (probe >= 0) {
+          if (connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+              errno == ECONNREFUSED) {
+            unlink(file.c_str());
+          }
+          close(probe);
+        }
+      }
+    }
     pid_ = -1;
   }
 
@@ -194,10 +223,12 @@ class WindowOnX : public ::testing::Test {
   }
 
   // A server of the screen size given ("WIDTHxHEIGHTxDEPTH"), in place of the one there is.
-  void startServer(const std::string& screen) {
+  void startServer(const std::string& screen) { ASSERT_TRUE(tryServer(screen)) << "Xvfb did not start"; }
+  // The same on display `number` if given; false if no server came up (the number taken).
+  bool tryServer(const std::string& screen, std::optional<int> number = std::nullopt) {
     server_.reset();
-    server_.emplace(*xvfb_, screen, authority_);
-    ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
+    server_.emplace(*xvfb_, screen, authority_, number);
+    if (server_->display().empty()) return false;
     // The X and D-Bus client libraries under SDL keep a few allocations to the end; those
     // are theirs, not the game's, so the window runs are not checked for leaks.
     env_ = {"DISPLAY=" + server_->display(),
@@ -211,6 +242,7 @@ class WindowOnX : public ::testing::Test {
             "XDG_STATE_HOME=" + state_.string(),
             "XDG_CACHE_HOME=" + cache_.string(),
             "XDG_PICTURES_DIR=" + pictures_.string()};
+    return true;
   }
 
   // The game, in the run folder: its standard output to output.txt, its standard error to
