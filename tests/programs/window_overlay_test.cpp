@@ -199,15 +199,16 @@ TEST_F(WindowOverlay, TheControlsHoldTheGameStillAndTheirKeysNeverReachIt) {
 // the screenshot itself is the game's picture alone.
 TEST_F(WindowOverlay, AScreenshotIsSaidOverThePictureForAFewSeconds) {
   notTheFirstRun();
+  // All that takes time is done before the line's seconds start.
+  const Image picture = headlessPicture(NoSaveMessage, MessageFrame);
   const Child game = startIsles(
       {"--input", script("message.txt", NoSaveMessage).string(), "--record", "demo.txt", "--filter", "nearest"});
   ASSERT_TRUE(focusWindow(game)) << "the window did not appear: " << errors();
   ASSERT_TRUE(demoReaches("demo.txt", MessageShown)) << "the game did not reach its message";
-  const std::optional<fs::path> shot = screenshot(1);
-  ASSERT_TRUE(shot) << output() << errors();
   const std::optional<Rect> window = windowRect();
   ASSERT_TRUE(window);
-  const Image picture = headlessPicture(NoSaveMessage, MessageFrame);
+  const std::optional<fs::path> shot = screenshot(1);
+  ASSERT_TRUE(shot) << output() << errors();
   Overlay said;
   said.messages = {"Screenshot " + shot->filename().string()};
   EXPECT_EQ(windowShows(expectedWindow(picture, *window, said)), "") << "the line over the picture";
