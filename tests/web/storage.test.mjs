@@ -85,9 +85,9 @@ async function load(page, view, what) {
 // the origin (or an older version of the page) would.
 const bare = () => `${server.url}scripts/bare.html`;
 
-// Writes records of IDBFS's shape into the page's database: `spec` maps a key to
+// Writes records of IDBFS's shape into the page's database: `wanted` maps a key to
 // { mode, timestamp ('date' or any other value), contents (an array of bytes, or any value) }.
-async function seed(page, spec) {
+async function seed(page, wanted) {
   await page.goto(bare());
   await page.evaluate(async (records) => {
     const db = await new Promise((resolve, reject) => {
@@ -104,7 +104,7 @@ async function seed(page, spec) {
     }
     await new Promise((resolve, reject) => { t.oncomplete = resolve; t.onabort = () => reject(t.error); });
     db.close();
-  }, spec);
+  }, wanted);
 }
 
 // The records as stored: key -> { mode, dated, bytes } (bytes: an array, or null).
