@@ -18,51 +18,13 @@ window.IslesStates = (function () {
   const VERSION = 1;
   const STORE = 'slots';
   const SLOTS = 9;
-  const TIME_LIMIT_MS = 3000;
-  const REASON_LIMIT = 160;
   // The program's MaxStateFileBytes: nothing larger is read, stored or handed on.
   const MOST_BYTES = 64 << 20;
   const THUMB_W = 160;
   const THUMB_H = 100;
   const SHOWN_MS = 4000;
 
-  function timeLimited(promise, what) {
-    let timer;
-    const limit = new Promise((resolve, reject) => {
-      timer = setTimeout(() => reject(new Error(`${what} took longer than ${TIME_LIMIT_MS / 1000} s`)), TIME_LIMIT_MS);
-    });
-    return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
-  }
-
-  function reasonOf(error) {
-    let text;
-    if (error && typeof error === 'object' && (error.name || error.message)) {
-      text = [error.name, error.message].filter(Boolean).join(': ');
-    } else {
-      text = error === undefined || error === null ? 'no reason given' : String(error);
-    }
-    text = text.replace(/[\x00-\x1f\x7f]+/g, ' ');
-    return text.length > REASON_LIMIT ? `${text.slice(0, REASON_LIMIT)}...` : text;
-  }
-
-  function requested(request) {
-    return new Promise((resolve, reject) => {
-      request.onsuccess = () => resolve(request.result);
-      request.onerror = (e) => {
-        e.preventDefault();
-        reject(request.error);
-      };
-    });
-  }
-
-  // A transaction's end: done, or failed with the first error (an abort included).
-  function finished(transaction) {
-    return new Promise((resolve, reject) => {
-      transaction.oncomplete = () => resolve();
-      transaction.onerror = (e) => e.preventDefault();
-      transaction.onabort = () => reject(transaction.error || new Error('the browser gave up storing it'));
-    });
-  }
+  const { timeLimited, reasonOf, requested, finished, database } = window.IslesStorage.waits;
 
   // A stored record as this page wrote it, or null for anything else (it is then passed
   // over, and the slot shown empty).
@@ -80,30 +42,14 @@ window.IslesStates = (function () {
     const slots = new Map();  // slot -> {state, thumbnail, saved, frame}
     const requests = [];
     let current = 1;
-    let db = null;
     let open = false;
     let panelShown = false;  // the panel takes room beside the picture only when asked for
     let view = null;
     let viewTimer = null;
 
-    async function connection() {
-      if (db) return db;
-      const request = window.indexedDB.open(DATABASE, VERSION);
-      request.onupgradeneeded = () => {
-        if (!request.result.objectStoreNames.contains(STORE)) request.result.createObjectStore(STORE, { keyPath: 'slot' });
-      };
-      let opened;
-      try {
-        opened = await timeLimited(requested(request), 'opening the browser\'s storage');
-      } catch (e) {
-        request.onsuccess = () => request.result.close();
-        throw e;
-      }
-      opened.onversionchange = () => { opened.close(); db = null; };
-      opened.onclose = () => { db = null; };
-      db = opened;
-      return db;
-    }
+    const connection = database(DATABASE, VERSION, (request) => {
+      if (!request.result.objectStoreNames.contains(STORE)) request.result.createObjectStore(STORE, { keyPath: 'slot' });
+    });
 
     async function readAll() {
       const d = await connection();
@@ -114,8 +60,7 @@ window.IslesStates = (function () {
     async function store(record) {
       const d = await connection();
       const transaction = d.transaction(STORE, 'readwrite');
-      transaction.objectStore(STORE).put(record);
-      await finished(transaction);
+      await finished(transaction, [transaction.objectStore(STORE).put(record)]);
     }
 
     const when = (ms) => {
@@ -287,7 +232,6 @@ window.IslesStates = (function () {
               if (s) slots.set(s.slot, s);
             }
           } catch (e) {
-            db = null;
             page.report('warning', `isles: the browser's storage could not be read (${reasonOf(e)}): save states last only until the page is closed`);
           }
         }
@@ -322,7 +266,7 @@ window.IslesStates = (function () {
         slots.set(n, s);
         render();
         show(n, 'saved');
-        if (!db && !window.indexedDB) return;
+        if (!window.indexedDB) return;
         try {
           await timeLimited(store(s), 'storing the save state');
           // For whoever waits for it (the tests): how many states the storage has taken.

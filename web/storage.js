@@ -61,7 +61,7 @@ window.IslesStorage = (function () {
 
   // A transaction's end: done, or failed (a request refused, the disk full at the commit,
   // an abort) with the first error; a failed request takes the whole transaction with it.
-  function finished(transaction, requests) {
+  function finished(transaction, requests = []) {
     return new Promise((resolve, reject) => {
       let failure = null;
       for (const request of requests) {
@@ -95,18 +95,14 @@ window.IslesStorage = (function () {
 
   const same = (a, b) => !!a && !!b && a.length === b.length && a.every((v, i) => v === b[i]);
 
-  // The database, opened anew whenever the browser closed it.
-  function database() {
+  // A database's connection (`connection()`), opened anew whenever the browser closed it;
+  // `upgrade(request)` makes its stores.
+  function database(name, version, upgrade) {
     let db = null;
     return async function connection() {
       if (db) return db;
-      const request = window.indexedDB.open(DATABASE, VERSION);
-      request.onupgradeneeded = () => {
-        const store = request.result.objectStoreNames.contains(STORE)
-          ? request.transaction.objectStore(STORE)
-          : request.result.createObjectStore(STORE);
-        if (!store.indexNames.contains('timestamp')) store.createIndex('timestamp', 'timestamp', { unique: false });
-      };
+      const request = window.indexedDB.open(name, version);
+      request.onupgradeneeded = () => upgrade(request);
       // Another tab with an older version open is asked to let go; until it does, the
       // time limit stands.
       let opened;
@@ -122,6 +118,13 @@ window.IslesStorage = (function () {
       db = opened;
       return db;
     };
+  }
+
+  function makeStore(request) {
+    const store = request.result.objectStoreNames.contains(STORE)
+      ? request.transaction.objectStore(STORE)
+      : request.result.createObjectStore(STORE);
+    if (!store.indexNames.contains('timestamp')) store.createIndex('timestamp', 'timestamp', { unique: false });
   }
 
   // The two records, read in one transaction.
@@ -144,7 +147,7 @@ window.IslesStorage = (function () {
       notes.push('isles: this browser gives the page no storage (no IndexedDB): the game saves, but only until the page is closed');
     } else {
       try {
-        connection = database();
+        connection = database(DATABASE, VERSION, makeStore);
         const found = await timeLimited(readBoth(connection), 'reading the saved game');
         if (found.current.odd) {
           notes.push(`isles: what this browser kept in place of the saved game is ${found.current.odd}, not a saved game; the next save replaces it`);
@@ -228,7 +231,9 @@ window.IslesStorage = (function () {
     return storage;
   }
 
-  return { open, same, MOST_BYTES };
+  // The waits on IndexedDB, each of which ends, for the page's other stores.
+  const waits = { timeLimited, reasonOf, requested, finished, database };
+  return { open, same, MOST_BYTES, waits };
 })();
 
 // The page's saved-game controls (#download, #upload, #restore) and the files it hands the
